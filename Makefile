@@ -1,0 +1,36 @@
+# The front door: make run, make test, make bench.
+BUILD   := build
+RELEASE := $(BUILD)/release
+ASAN    := $(BUILD)/asan
+JOBS    ?= $(shell nproc)
+MODE    ?=
+
+.PHONY: all deps build build-asan test run bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS)
+
+build-asan: deps
+	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+		-DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF >/dev/null
+	@cmake --build $(ASAN) -j $(JOBS)
+
+# Every test, then every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
+test: build build-asan
+	@cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
+	@cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@cd $(RELEASE)/data && ../host/velmora $(MODE)
+
+bench: build
+	@for b in $(RELEASE)/bench/bench_*; do $$b --benchmark_min_time=0.2; done
+
+clean:
+	rm -rf $(BUILD)

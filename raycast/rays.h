@@ -1,0 +1,35 @@
+#pragma once
+// Per-heading ray tables, per-column ray state and the grid walk.
+
+#include <cstdint>
+
+#include "support/fixed.h"
+#include "world/grid.h"
+
+extern Fixed headingCos;
+extern Fixed headingSin;
+
+// The ray of the column being cast; the nested walks of a column share it.
+extern Fixed rayX, rayY;
+extern Fixed xPerY, yPerX;
+extern int16_t rayStepX, rayStepY;
+extern int16_t xLine;
+extern Fixed yAtXLine;
+extern int16_t yLine;
+extern Fixed xAtYLine;
+extern int16_t xMajor;
+extern Fixed eyeX, eyeY;
+extern int16_t mirroredX, mirroredY;
+extern int16_t mirrorDepth;
+extern int16_t currentColumn;
+extern uint16_t screenColumn;   // window offset of row 0 of the current column in the draw page
+
+void updateHeading();
+void castColumns();
+
+void walkX(int skip);
+void walkY(int skip);
+using Walker = void (*)(int skip);
+extern const Walker walkers[2];   // [xMajor]: walkY, walkX
+void hitFaceY(WallFace& face, Fixed scale);
+void hitFaceX(WallFace& face, Fixed scale);

@@ -1,0 +1,34 @@
+#pragma once
+// The player: position, heading and eye height, moved once a frame from the input devices.
+
+#include <cstdint>
+
+#include "support/fixed.h"
+
+class Keyboard;
+class Mouse;
+class Joystick;
+
+extern Fixed playerX;
+extern Fixed playerY;
+extern Angle playerAngle;
+extern Angle lastPlayerAngle;
+extern int32_t eyeHeight;       // below the wall tops, 0..0xFFFF
+extern int32_t lastEyeHeight;
+extern Fixed moveX;
+extern Fixed moveY;
+
+extern int16_t quitRequested;
+extern int16_t displayFlags;    // bit 0 floor, bit 1 sky, bit 2 help
+
+inline constexpr int16_t kShowFloor = 1;
+inline constexpr int16_t kShowSky = 2;
+inline constexpr int16_t kShowHelp = 4;
+
+void setPlayerStart();
+void movePlayer(Keyboard& keyboard, Mouse& mouse, Joystick& joystick);
+
+bool crossesFaceX(int x, int y, Fixed k);
+bool crossesFaceY(int x, int y, Fixed k);
+bool nearFaceX(int x, int y, Fixed k);
+bool nearFaceY(int x, int y, Fixed k);
