@@ -1,0 +1,198 @@
+#include "display/modes.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "display/video.h"
+#include "platform/pc.h"
+
+const ModeInfo modeTable[kModes] = {
+    {"256x240.256", 256, 240},
+    {"256x256.256", 256, 256},
+    {"320x200.256", 320, 200},
+    {"320x240.256", 320, 240},
+    {"360x270.256", 360, 270},
+    {"360x360.256", 360, 360},
+    {"400x300.256", 400, 300},
+};
+int16_t modeCount = kModes;
+const char* const modeDirectory = ".\\";
+
+namespace {
+
+constexpr uint16_t kAttribute = 0x3C0;
+constexpr uint16_t kMiscOutput = 0x3C2;
+constexpr uint16_t kVideoEnable = 0x3C3;
+constexpr uint16_t kSequencer = 0x3C4;
+constexpr uint16_t kGraphics = 0x3CE;
+constexpr uint16_t kCrtc = 0x3D4;
+constexpr uint16_t kInputStatus1 = 0x3DA;
+constexpr uint8_t kCrtcVerticalRetraceEnd = 0x11;
+constexpr uint8_t kCrtcProtect = 0x80;
+constexpr uint8_t kAttributePaletteSource = 0x20;
+
+enum class PortRule : uint8_t { Attribute, Single, IndexData };
+
+struct PortEntry {
+    uint16_t port;
+    PortRule rule;
+};
+
+constexpr PortEntry kPortRules[] = {
+    {kAttribute, PortRule::Attribute},
+    {kMiscOutput, PortRule::Single},
+    {kVideoEnable, PortRule::Single},
+    {kSequencer, PortRule::IndexData},
+    {kGraphics, PortRule::IndexData},
+    {kCrtc, PortRule::IndexData},
+};
+
+PortRule ruleOf(uint16_t port)
+{
+    for (const PortEntry& entry : kPortRules) {
+        if (entry.port == port) {
+            return entry.rule;
+        }
+    }
+    return PortRule::IndexData;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The system's error report for path, as perror gives it. A short read that set no error is
+// an I/O error, not "Success".
+uint16_t reportSystemError(const char* path, std::unique_ptr<RegisterRecord[]>& records)
+{
+    if (errno == 0) {
+        errno = EIO;
+    }
+    std::perror(path);
+    records.reset();
+    return 0;
+}
+
+} // namespace
+
+uint16_t loadRegisterFile(const char* path, std::unique_ptr<RegisterRecord[]>& records)
+{
+    records.reset();
+    errno = 0;
+    File file(platform::dosOpen(path, "rb"));
+    if (!file) {
+        return reportSystemError(path, records);
+    }
+    long size = -1;
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+        size = std::ftell(file.get());
+    }
+    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+        return reportSystemError(path, records);
+    }
+    // The file is closed on every way out, the early returns included.
+    if (size % 4 != 0) {
+        std::printf("Illegal KORVEX file size: %s\n", path);
+        return 0;
+    }
+    // A 16-bit size cannot hold more; the records are refused rather than cut short.
+    if (size > kMaxRegisterFileBytes) {
+        std::printf("Register file %s is too large: %ld bytes, at most %ld\n", path, size,
+                    kMaxRegisterFileBytes);
+        return 0;
+    }
+    const auto count = static_cast<uint16_t>(size / 4);
+    records.reset(new (std::nothrow) RegisterRecord[count]);
+    if (!records) {
+        std::printf("Out of memory allocating buffer for %s\n", path);
+        return 0;
+    }
+    for (uint16_t i = 0; i < count; ++i) {
+        uint8_t bytes[4];
+        if (std::fread(bytes, 1, sizeof bytes, file.get()) != sizeof bytes) {
+            return reportSystemError(path, records);
+        }
+        records[i].port = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+        records[i].index = bytes[2];
+        records[i].value = bytes[3];
+    }
+    if (std::fclose(file.release()) != 0) {
+        return reportSystemError(path, records);
+    }
+    return count;
+}
+
+void unlockCrtc()
+{
+    platform::outb(kCrtc, kCrtcVerticalRetraceEnd);
+    const uint8_t value = platform::inb(kCrtc + 1);
+    platform::outb(kCrtc, kCrtcVerticalRetraceEnd);
+    platform::outb(kCrtc + 1, static_cast<uint8_t>(value & ~kCrtcProtect));
+}
+
+void writeRegister(const RegisterRecord& record)
+{
+    switch (ruleOf(record.port)) {
+    case PortRule::Attribute:
+        // The read puts the attribute controller's flip-flop on its index.
+        platform::inb(kInputStatus1);
+        platform::outb(kAttribute, static_cast<uint8_t>(record.index | kAttributePaletteSource));
+        platform::outb(kAttribute, record.value);
+        break;
+    case PortRule::Single:
+        platform::outb(record.port, record.value);
+        break;
+    case PortRule::IndexData:
+        platform::outb(record.port, record.index);
+        platform::outb(static_cast<uint16_t>(record.port + 1), record.value);
+        break;
+    }
+}
+
+void writeRegisters(const RegisterRecord* records, uint16_t count)
+{
+    unlockCrtc();
+    for (uint16_t i = 0; i < count; ++i) {
+        writeRegister(records[i]);
+    }
+}
+
+void setMode(const ModeInfo& mode)
+{
+    char path[70];
+    std::snprintf(path, sizeof path, "%s%s", modeDirectory, mode.name);
+    std::unique_ptr<RegisterRecord[]> records;
+    const uint16_t count = loadRegisterFile(path, records);
+    writeRegisters(records.get(), count);
+    setScreenGeometry(mode.width, mode.height);
+    selectPlanes(0x0F);
+    for (uint32_t offset = 0; offset < 0x10000; ++offset) {
+        platform::videoStore(static_cast<uint16_t>(videoMemory + offset), 0);
+    }
+}
+
+void setModeByIndex(int16_t index)
+{
+    setMode(modeTable[index]);
+}
+
+void printModeName(const ModeInfo& mode)
+{
+    std::fputs(mode.name, stdout);
+}
+
+int16_t modeFromArgument(const char* argument)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(argument, &end, 10);
+    if (end == argument || *end != '\0' || errno != 0 || number < 0 || number >= modeCount) {
+        std::fprintf(stderr, "velmora: no display mode %s (choose 0 to %d)\n", argument,
+                     modeCount - 1);
+        platform::dosExit(1);
+    }
+    return static_cast<int16_t>(number);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The seven unchained 256-colour modes. Each is programmed from a register file of the same
+// name in the current directory: 4-byte records of port (little-endian), index and value,
+// written to the VGA in file order.
+
+#include <cstdint>
+#include <memory>
+
+struct ModeInfo {
+    const char* name;   // also the name of the mode's register file
+    int16_t width;
+    int16_t height;
+};
+
+struct RegisterRecord {
+    uint16_t port = 0;
+    uint8_t index = 0;   // not used for ports 0x3C2 and 0x3C3
+    uint8_t value = 0;
+};
+
+inline constexpr int kModes = 7;
+extern const ModeInfo modeTable[kModes];
+extern int16_t modeCount;
+extern const char* const modeDirectory;   // ".\\": the DOS current directory
+
+// The largest register file: its size is a 16-bit count of whole records.
+inline constexpr long kMaxRegisterFileBytes = 65532;
+
+void setModeByIndex(int16_t index);
+void setMode(const ModeInfo& mode);
+void printModeName(const ModeInfo& mode);
+
+// Reads the register file at path; returns the number of records, 0 after any failure, which
+// it has reported. records is empty until the buffer is allocated.
+uint16_t loadRegisterFile(const char* path, std::unique_ptr<RegisterRecord[]>& records);
+void writeRegisters(const RegisterRecord* records, uint16_t count);
+void writeRegister(const RegisterRecord& record);
+void unlockCrtc();
+
+// The mode number named on the command line, as a mode index. Anything but a decimal number
+// 0 .. modeCount - 1 is refused with a message and exit status 1, before any graphics.
+int16_t modeFromArgument(const char* argument);

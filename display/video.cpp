@@ -1,0 +1,178 @@
+#include "display/video.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/pc.h"
+
+namespace {
+
+constexpr uint16_t kSequencerIndex = 0x3C4;
+constexpr uint8_t kMapMask = 0x02;
+constexpr uint16_t kCrtcIndex = 0x3D4;
+constexpr uint8_t kStartAddressHigh = 0x0C;
+constexpr uint8_t kStartAddressLow = 0x0D;
+constexpr uint16_t kInputStatus1 = 0x3DA;
+constexpr uint8_t kVerticalRetrace = 0x08;
+constexpr uint16_t kDacWriteIndex = 0x3C8;
+constexpr uint16_t kDacData = 0x3C9;
+
+constexpr int kGlyphBytes = 8;
+constexpr unsigned kFontCharacters = 128;
+constexpr int kTextBuffer = 80;
+
+uint16_t pixelOffset(int16_t x, int16_t y)
+{
+    return static_cast<uint16_t>(drawPage + rowOffset[y] + (x >> 2));
+}
+
+} // namespace
+
+int16_t screenWidth = 0;
+int16_t pitch = 0;
+int16_t screenHeight = 0;
+uint16_t pageSize = 0;
+uint16_t drawPage = 0;
+uint16_t shownPage = 0;
+uint16_t rowOffset[kMaxScreenRows] = {};
+const uint8_t* fontGlyphs = nullptr;
+
+void setScreenGeometry(int16_t width, int16_t height)
+{
+    screenWidth = width;
+    pitch = static_cast<int16_t>(width >> 2);
+    screenHeight = height;
+    pageSize = static_cast<uint16_t>(pitch * height);
+    // Every mode is at most 360 rows tall; a taller height must not write past the table.
+    for (int16_t i = 0; i < height && i < kMaxScreenRows; ++i) {
+        rowOffset[i] = static_cast<uint16_t>(i * pitch);
+    }
+}
+
+void selectPlanes(uint8_t mask)
+{
+    platform::outw(kSequencerIndex, static_cast<uint16_t>(mask << 8 | kMapMask));
+}
+
+void putPixel(int16_t x, int16_t y, uint8_t colour)
+{
+    if (x < 0 || x >= screenWidth || y < 0 || y >= screenHeight) {
+        return;
+    }
+    selectPlanes(static_cast<uint8_t>(1 << (x & 3)));
+    platform::videoStore(pixelOffset(x, y), colour);
+}
+
+void fillSpan(int16_t x, int16_t y, int16_t length, uint8_t colour)
+{
+    if (length <= 0) {
+        return;
+    }
+    uint16_t p = pixelOffset(x, y);
+    const int lead = x & 3;
+    if (lead != 0) {
+        const int k = length < 4 - lead ? length : 4 - lead;
+        selectPlanes(static_cast<uint8_t>(((1 << k) - 1) << lead));
+        platform::videoStore(p, colour);
+        ++p;
+        length = static_cast<int16_t>(length - k);
+    }
+    const int groups = length >> 2;
+    if (groups > 0) {
+        selectPlanes(0x0F);
+        for (int i = 0; i < groups; ++i) {
+            platform::videoStore(p, colour);
+            ++p;
+        }
+    }
+    const int tail = length & 3;
+    if (tail != 0) {
+        selectPlanes(static_cast<uint8_t>(0x0F >> (4 - tail)));
+        platform::videoStore(p, colour);
+    }
+}
+
+void fillRect(int16_t x, int16_t y, int16_t width, int16_t rows, uint8_t colour)
+{
+    for (int16_t i = 0; i < rows; ++i) {
+        fillSpan(x, static_cast<int16_t>(y + i), width, colour);
+    }
+}
+
+void drawText(int16_t x, int16_t y, uint8_t colour, const char* text)
+{
+    if (y >= screenHeight) {
+        return;
+    }
+    uint8_t plane = static_cast<uint8_t>(1 << (x & 3));
+    uint16_t dest = pixelOffset(x, y);
+    for (const char* c = text; *c != '\0'; ++c) {
+        const auto ch = static_cast<uint8_t>(*c);
+        // The BIOS font covers characters 0..127 only; the others leave a blank cell rather
+        // than read past the glyph table.
+        if (ch >= kFontCharacters) {
+            dest = static_cast<uint16_t>(dest + 2);
+            continue;
+        }
+        const uint8_t* glyph = fontGlyphs + kGlyphBytes * ch;
+        for (uint8_t bit = 0x80; bit != 0; bit = static_cast<uint8_t>(bit >> 1)) {
+            selectPlanes(plane);
+            for (int r = 0; r < kGlyphBytes; ++r) {
+                if ((glyph[r] & bit) != 0) {
+                    platform::videoStore(static_cast<uint16_t>(dest + r * pitch), colour);
+                }
+            }
+            plane = static_cast<uint8_t>(plane << 1);
+            if (plane == 0x10) {
+                plane = 1;
+                ++dest;
+            }
+        }
+    }
+}
+
+int printText(int16_t x, int16_t y, uint8_t colour, const char* format, ...)
+{
+    char buffer[kTextBuffer];
+    va_list args;
+    va_start(args, format);
+    const int wanted = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (wanted < 0) {
+        return 0;
+    }
+    // Longer text is cut at the buffer's 79 characters, and only what is drawn is counted.
+    const int drawn = wanted < kTextBuffer ? wanted : kTextBuffer - 1;
+    drawText(static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 1), 0, buffer);
+    drawText(x, y, colour, buffer);
+    return drawn;
+}
+
+void showPage(uint16_t offset)
+{
+    platform::outw(kCrtcIndex, static_cast<uint16_t>((offset & 0xFF00) | kStartAddressHigh));
+    platform::outw(kCrtcIndex, static_cast<uint16_t>((offset & 0x00FF) << 8 | kStartAddressLow));
+    // The start address is latched when the retrace begins, so a retrace already under way
+    // must end first: returning at the next one means the new page is on the screen.
+    while ((platform::inb(kInputStatus1) & kVerticalRetrace) != 0) {
+    }
+    while ((platform::inb(kInputStatus1) & kVerticalRetrace) == 0) {
+    }
+}
+
+void setPalette(const uint8_t* rgb)
+{
+    platform::outb(kDacWriteIndex, 0);
+    for (int i = 0; i < 768; ++i) {
+        platform::outb(kDacData, static_cast<uint8_t>(rgb[i] >> 2));
+    }
+}
+
+void loadFont()
+{
+    platform::Registers regs;
+    regs.ax = 0x1130;
+    regs.bx = 0x0300;
+    platform::int86(0x10, regs);
+    fontGlyphs = platform::romPointer(regs.es, regs.bp);
+}

@@ -1,0 +1,104 @@
+#include "input/keyboard.h"
+
+#include "support/check.h"
+
+namespace {
+
+constexpr uint16_t kKeyboardData = 0x60;
+constexpr uint16_t kSystemControlB = 0x61;
+constexpr uint8_t kKeyboardAcknowledge = 0x80;
+constexpr uint16_t kInterruptController = 0x20;
+constexpr uint8_t kEndOfInterrupt = 0x20;
+constexpr uint8_t kKeyboardVector = 9;
+constexpr uint8_t kReleaseBit = 0x80;
+
+// The one Keyboard, which the interrupt handler updates.
+Keyboard* instance = nullptr;
+
+} // namespace
+
+uint16_t Keyboard::instances = 0;
+uint8_t chainKeyboard = 1;
+platform::InterruptHandler previousKeyboardHandler = nullptr;
+
+Keyboard::Keyboard()
+{
+    VELMORA_ASSERT(instances == 0, "(\"Only one Keyboard instance allowed\", instances == 0)",
+                   "keyboard", 71);
+    ++instances;
+    instance = this;
+}
+
+Keyboard::~Keyboard()
+{
+    --instances;
+    if (instance == this) {
+        instance = nullptr;
+    }
+}
+
+uint16_t Keyboard::takePresses(uint8_t scanCode)
+{
+    const bool wasEnabled = platform::interruptsEnabled();
+    platform::disableInterrupts();
+    const uint16_t presses = keys[scanCode].presses;
+    keys[scanCode].presses = 0;
+    if (wasEnabled) {
+        platform::enableInterrupts();
+    }
+    return presses;
+}
+
+void keyboardInterrupt()
+{
+    if (Keyboard::instances != 0 && instance != nullptr) {
+        const uint8_t s = platform::inb(kKeyboardData);
+        // The prefix bytes 0xE0 and 0xE1 fall in here as releases of 0x60 and 0x61, which no
+        // key uses, so an extended key acts as its keypad twin.
+        if ((s & kReleaseBit) != 0) {
+            KeyState& key = instance->keys[s & 0x7F];
+            if (key.down != 0) {
+                key.down = 0;
+            }
+        } else {
+            KeyState& key = instance->keys[s];
+            if (key.down == 0) {
+                key.down = 1;
+                ++key.presses;
+            }
+        }
+    }
+    // Without a saved vector there is nobody to pass the key to, so it is acknowledged here.
+    if (chainKeyboard != 0 && previousKeyboardHandler != nullptr) {
+        chainInterrupt(previousKeyboardHandler);
+        return;
+    }
+    platform::outb(kSystemControlB,
+                   static_cast<uint8_t>(platform::inb(kSystemControlB) | kKeyboardAcknowledge));
+    platform::outb(kInterruptController, kEndOfInterrupt);
+}
+
+void chainInterrupt(platform::InterruptHandler handler)
+{
+    // The previous handler takes over the interrupt as if it had been raised there: it reads
+    // the key, acknowledges the keyboard and ends the interrupt. Nothing of ours runs after it.
+    handler();
+}
+
+void installKeyboardHandler()
+{
+    if (previousKeyboardHandler != nullptr) {
+        return;
+    }
+    previousKeyboardHandler = platform::getVector(kKeyboardVector);
+    platform::setVector(kKeyboardVector, keyboardInterrupt);
+}
+
+void removeKeyboardHandler()
+{
+    if (previousKeyboardHandler == nullptr) {
+        return;
+    }
+    platform::setVector(kKeyboardVector, previousKeyboardHandler);
+    previousKeyboardHandler = nullptr;
+}
