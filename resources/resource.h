@@ -17,6 +17,7 @@ public:
     uint8_t* data;
 };
 
+// Texel (u, v) is data[u * rows + v]: a column is rows consecutive bytes, top texel first.
 class Texture : public Resource {
 public:
     Texture(uint16_t columns, uint16_t rows, const Bitmap& bitmap, uint16_t tag);
@@ -30,13 +31,19 @@ public:
 
 class ResourceTable {
 public:
-    explicit ResourceTable(std::istream& in);
+    // Reads the texture list from in; listName is the file named in its messages. A list that
+    // cannot be used ends the program with status 1.
+    explicit ResourceTable(std::istream& in, const char* listName = "resource.dat");
     ~ResourceTable();
     ResourceTable(const ResourceTable&) = delete;
     ResourceTable& operator=(const ResourceTable&) = delete;
 
     int16_t count;
     Texture** res;
+
+private:
+    void load(std::istream& in, const char* listName);
+    void release();
 };
 
 extern ResourceTable* resTab;
