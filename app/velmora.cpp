@@ -1,0 +1,271 @@
+#include "app/velmora.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <new>
+
+#include "display/menu.h"
+#include "display/modes.h"
+#include "display/video.h"
+#include "input/joystick.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "platform/pc.h"
+#include "raycast/rays.h"
+#include "raycast/view.h"
+#include "render/sky.h"
+#include "render/slice.h"
+#include "resources/bitmap.h"
+#include "resources/resource.h"
+#include "support/check.h"
+#include "support/fixed.h"
+#include "world/grid.h"
+#include "world/player.h"
+
+namespace {
+
+constexpr const char* kTitle = "Velmora demo version 1.5";
+constexpr const char* kCredit = "(c) 2026 the Velmora developers";
+
+// The run-time's start-up and exit routines, run after every static object is constructed
+// and before any is destroyed.
+struct HookRoutines {
+    HookRoutines()
+    {
+        installKeyboardHandler();
+        installDivideTrap();
+    }
+    ~HookRoutines()
+    {
+        removeDivideTrap();
+        removeKeyboardHandler();
+    }
+    HookRoutines(const HookRoutines&) = delete;
+    HookRoutines& operator=(const HookRoutines&) = delete;
+};
+
+struct FontFetch {
+    FontFetch() { loadFont(); }
+};
+
+// The program's static objects, in the order in which they come into being. C++ gives no
+// order between translation units, so they are members of one object: constructed top to
+// bottom, destroyed bottom to top.
+struct StaticObjects {
+    Joystick joystick{0, 65535};
+    Keyboard keyboard;
+    Mouse mouse;
+    FontFetch font;
+    HookRoutines hooks;
+};
+
+// What the main routine allocates, released on every way out; the normal shut-down releases
+// each in its own step first.
+struct Allocations {
+    Allocations() = default;
+    Allocations(const Allocations&) = delete;
+    Allocations& operator=(const Allocations&) = delete;
+    ~Allocations()
+    {
+        releaseTextures();
+        releaseSky();
+        releaseFloorTexture();
+        releaseView();
+    }
+
+    static void releaseTextures()
+    {
+        if (scrollTexture != nullptr) {
+            scrollTexture->data = scrollBase;
+        }
+        delete resTab;
+        resTab = nullptr;
+        scrollTexture = nullptr;
+        scrollBase = nullptr;
+    }
+};
+
+void printReport(const Mouse& mouse, const Joystick& joystick)
+{
+    std::printf("%s %s\n", kTitle, kCredit);
+    std::printf("Walk through a small textured world, rendered by ray casting.\n\n");
+    std::printf("Mouse is %sready.\n", mouse.present() ? "" : "NOT ");
+    if (joystick.minX != 0) {
+        std::printf("Joystick A is ready.  To calibrate and use, press J when in demo.\n\n");
+    } else {
+        std::printf("Joystick A is NOT ready.\n\n");
+    }
+    std::printf("If an assertion occurs, you probably don't have enough free memory.\n\n");
+    std::fflush(stdout);
+}
+
+// The standard string-to-integer conversion: leading white space and a sign, digits up to the
+// first non-digit, none giving 0. Saturating, so that no digit string overflows.
+long modeArgument(const char* text)
+{
+    return std::strtol(text, nullptr, 10);
+}
+
+void loadTitle()
+{
+    auto title = std::make_unique<Bitmap>();
+    loadBitmap(*title, "zz.lbm");
+    showBitmap(*title);
+    releaseBitmap(*title);
+}
+
+void loadPalette()
+{
+    auto pal = std::unique_ptr<Bitmap>(new (std::nothrow) Bitmap());
+    VELMORA_ASSERT(pal != nullptr, "pal", "velmora", 197);
+    loadBitmap(*pal, "pal.lbm");
+    uploadPalette(pal->cmap, 1);
+    releaseBitmap(*pal);
+}
+
+void loadTextures()
+{
+    std::ifstream list("resource.dat");
+    resTab = new (std::nothrow) ResourceTable(list);
+    VELMORA_ASSERT(resTab != nullptr, "resTab", "velmora", 177);
+}
+
+// The help overlay, in the order it is drawn.
+struct HelpLine {
+    int16_t x;
+    int16_t y;
+    uint8_t colour;
+    const char* text;
+};
+
+constexpr HelpLine kHelp[] = {
+    {8,  8, 14, kTitle},
+    {8, 16,  4, kCredit},
+    {8, 32, 13, "ESC: quit demo"},
+    {8, 40, 13, "  H: toggle this help"},
+    {8, 48, 13, "  F: toggle floor"},
+    {8, 56, 13, "  S: toggle sky"},
+    {8, 72, 13, "  J: calibrate joystick"},
+    {8, 64, 13, ",/.: change window size"},
+    {8, 82, 13, "Use %c,%c,%c and %c, or your"},
+    {8, 90, 13, "mouse to move around!"},
+    {8, 98, 13, "Keypad -/+: move up/down"},
+};
+
+void drawOverlay()
+{
+    if ((displayFlags & kShowHelp) == 0) {
+        printText(static_cast<int16_t>(screenWidth - 86), static_cast<int16_t>(screenHeight - 15), 14,
+                  "H for help");
+        return;
+    }
+    for (const HelpLine& line : kHelp) {
+        // Only the arrows line has conversions: up, down, right and left of the BIOS font.
+        printText(line.x, line.y, line.colour, line.text, 24, 25, 26, 27);
+    }
+}
+
+// The animations of one frame: they move pointers and a bit, never pixels.
+void animate()
+{
+    Texture& banner = *scrollTexture;
+    if (banner.data == scrollBase) {
+        banner.data = scrollBase + banner.size - banner.rows;
+    } else {
+        banner.data -= banner.rows;
+    }
+    skyOrigin = static_cast<uint16_t>(skyOrigin + 257);
+    worldGrid[6][4].faceY.texture ^= 0x80;
+}
+
+void printRate()
+{
+    const uint32_t elapsed = platform::frameTimerElapsed();
+    // A frame under a microsecond counts as one, so the rate stays a number.
+    const float rate = 1000000.0f / static_cast<float>(elapsed == 0 ? 1u : elapsed);
+    printText(8, static_cast<int16_t>(screenHeight - 15), 12, "%05.2f fps", static_cast<double>(rate));
+}
+
+void frameLoop(StaticObjects& statics)
+{
+    do {
+        platform::frameTimerStart();
+        checkViewChange();
+        updateHeading();
+        updateEyeHeight();
+        castColumns();
+        drawOverlay();
+        movePlayer(statics.keyboard, statics.mouse, statics.joystick);
+        animate();
+        showPage(drawPage);
+        platform::frameTimerStop();
+        printRate();
+        const uint16_t page = drawPage;
+        drawPage = shownPage;
+        shownPage = page;
+        fillRect(7, static_cast<int16_t>(screenHeight - 16), 74, 10, 0);
+    } while (quitRequested == 0);
+}
+
+int velmoraMain(int argc, char** argv, StaticObjects& statics)
+{
+    Allocations allocations;
+
+    printReport(statics.mouse, statics.joystick);
+    probeJoystickPort(0);
+    statics.joystick.calibrate();
+
+    const long mode = argc > 1 ? modeArgument(argv[1]) : selectMode();
+    checkModeNumber(mode);
+
+    loadTitle();
+    buildWorld();
+    loadTextures();
+    loadSky();
+    makeFloorTexture();
+    platform::delayMs(1000);
+
+    setModeByIndex(static_cast<int>(mode));
+    viewWidth = screenWidth;
+    viewHeight = screenHeight;
+    setupView();
+    printText(static_cast<int16_t>(static_cast<uint16_t>(screenWidth - 56) >> 1),
+              static_cast<int16_t>(screenHeight / 2 - 4), 11, "present");
+    platform::delayMs(1000);
+
+    loadPalette();
+    setPlayerStart();
+    shownPage = 0;
+    drawPage = pageSize;
+    chainKeyboard = 0;
+
+    frameLoop(statics);
+
+    Allocations::releaseTextures();
+    releaseSky();
+    releaseView();
+    platform::Registers regs;
+    regs.ax = 0x0003;
+    platform::int86(0x10, regs);
+    return 0;
+}
+
+} // namespace
+
+int runVelmora(int argc, char** argv)
+{
+    try {
+        StaticObjects statics;
+        return velmoraMain(argc, argv, statics);
+    } catch (const platform::ProgramExit& end) {
+        // The exit routines have run: the vectors are back.
+        if (end.abnormal) {
+            std::fputs("Abnormal program termination\n", stderr);
+        }
+        std::fflush(stdout);
+        return end.status;
+    }
+}

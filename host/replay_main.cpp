@@ -1,0 +1,262 @@
+// velmora-replay: the program without a window. Input comes from a script, time is virtual
+// (unless --timedemo), and every shown picture can be written as a PNG file.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/velmora.h"
+#include "host/png.h"
+#include "host/script.h"
+#include "platform/machine.h"
+
+namespace {
+
+constexpr uint8_t kEsc = 0x01;
+
+struct Options {
+    std::string scriptPath;
+    long frames = -1;          // -1: until the script has run out
+    std::string pngDir;
+    uint32_t frameTimeUs = 14286;
+    bool timedemo = false;
+    std::vector<std::string> programArgs;
+};
+
+[[noreturn]] void usage(const char* problem)
+{
+    std::fprintf(stderr, "velmora-replay: %s\n", problem);
+    std::fprintf(stderr,
+                 "usage: velmora-replay [--script FILE] [--frames N] [--png DIR] [--frame-time US] "
+                 "[--timedemo] [mode]\n");
+    std::exit(2);
+}
+
+long numberOption(const char* name, const char* text, long minimum, long maximum)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || end == text || v < minimum || v > maximum) {
+        usage((std::string(name) + " needs a number from " + std::to_string(minimum) + " to " +
+               std::to_string(maximum)).c_str());
+    }
+    return v;
+}
+
+Options parseOptions(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                usage((a + " needs a value").c_str());
+            }
+            return argv[++i];
+        };
+        if (a == "--script") {
+            o.scriptPath = value();
+        } else if (a == "--frames") {
+            o.frames = numberOption("--frames", value(), 1, 100000000);
+        } else if (a == "--png") {
+            o.pngDir = value();
+        } else if (a == "--frame-time") {
+            o.frameTimeUs = static_cast<uint32_t>(numberOption("--frame-time", value(), 0, 0xFFFFFFFFL));
+        } else if (a == "--timedemo") {
+            o.timedemo = true;
+        } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+            usage(("unknown option " + a).c_str());
+        } else {
+            o.programArgs.push_back(a);
+        }
+    }
+    return o;
+}
+
+uint64_t realNs()
+{
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+class ReplayHost : public platform::Host {
+public:
+    ReplayHost(const Options& options, const host::Script& script)
+        : options_(options), script_(script)
+    {
+        if (options_.frames < 0) {
+            // Without --frames the run ends on the frame after the script's last event.
+            lastFrame_ = script_.events.empty() ? 0 : script_.events.back().frame + 1;
+        } else {
+            lastFrame_ = static_cast<uint32_t>(options_.frames - 1);
+        }
+    }
+
+    void attach(platform::Machine& machine) { machine_ = &machine; }
+
+    // Virtual time moves only when the processor idles; a timedemo runs on the real clock and
+    // skips every wait.
+    uint64_t nowNs() override { return options_.timedemo ? realNs() + skipNs_ : virtualNs_; }
+    void idleUntilNs(uint64_t t) override
+    {
+        const uint64_t now = nowNs();
+        if (t <= now) {
+            return;
+        }
+        if (options_.timedemo) {
+            skipNs_ += t - now;
+        } else {
+            virtualNs_ = t;
+        }
+    }
+
+    void frameTimerStart() override
+    {
+        if (frame_ == 0) {
+            loopStartNs_ = realNs();
+        } else {
+            savePicture(frame_ - 1);
+        }
+        deliverEvents(frame_);
+        ++frame_;
+        frameStartNs_ = realNs();
+    }
+    void frameTimerStop() override { frameStopNs_ = realNs(); }
+    uint32_t frameTimerElapsed() override
+    {
+        if (!options_.timedemo) {
+            return options_.frameTimeUs;
+        }
+        const uint64_t us = (frameStopNs_ - frameStartNs_) / 1000;
+        return us >= 3600ull * 1000000ull ? 0xFFFFFFFFu : static_cast<uint32_t>(us);
+    }
+
+    void videoModeSet(const platform::Machine&, bool graphics) override
+    {
+        // Text mode after the loop: the last frame's picture, still on display, is written too.
+        if (!graphics && frame_ > 0 && saved_ < frame_) {
+            savePicture(frame_ - 1);
+        }
+    }
+
+    uint32_t frames() const { return frame_; }
+    double loopSeconds() const { return static_cast<double>(realNs() - loopStartNs_) / 1e9; }
+    bool failed() const { return failed_; }
+
+private:
+    void deliverEvents(uint32_t frame)
+    {
+        while (next_ < script_.events.size() && script_.events[next_].frame <= frame) {
+            deliver(script_.events[next_++]);
+        }
+        if (frame == lastFrame_) {
+            machine_->keyboardInput(kEsc);
+            machine_->keyboardInput(kEsc | 0x80);
+        }
+    }
+
+    void deliver(const host::ScriptEvent& e)
+    {
+        using Kind = host::ScriptEvent::Kind;
+        switch (e.kind) {
+        case Kind::KeyDown:
+            machine_->keyboardInput(e.code);
+            break;
+        case Kind::KeyUp:
+            machine_->keyboardInput(e.code | 0x80);
+            break;
+        case Kind::KeyTap:
+            machine_->keyboardInput(e.code);
+            machine_->keyboardInput(e.code | 0x80);
+            break;
+        case Kind::Mouse:
+            machine_->mouseMotion(e.dx, e.dy);
+            machine_->setMouseButtons(e.buttons);
+            break;
+        case Kind::Joy:
+            machine_->setJoystick(true, e.x, e.y);
+            break;
+        }
+    }
+
+    void savePicture(uint32_t frame)
+    {
+        saved_ = frame + 1;
+        if (options_.pngDir.empty()) {
+            return;
+        }
+        machine_->scanOut(picture_);
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%05u.png", frame);
+        std::string error;
+        if (!host::writePng(options_.pngDir + name, picture_, error)) {
+            std::fprintf(stderr, "velmora-replay: %s%s: %s\n", options_.pngDir.c_str(), name, error.c_str());
+            failed_ = true;
+        }
+    }
+
+    const Options& options_;
+    const host::Script& script_;
+    platform::Machine* machine_ = nullptr;
+    platform::Picture picture_;
+    uint64_t virtualNs_ = 0;
+    uint64_t skipNs_ = 0;
+    uint64_t frameStartNs_ = 0;
+    uint64_t frameStopNs_ = 0;
+    uint64_t loopStartNs_ = 0;
+    size_t next_ = 0;
+    uint32_t frame_ = 0;
+    uint32_t saved_ = 0;
+    uint32_t lastFrame_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = parseOptions(argc, argv);
+
+    host::Script script;
+    if (!options.scriptPath.empty()) {
+        std::ifstream in(options.scriptPath);
+        if (!in) {
+            std::fprintf(stderr, "velmora-replay: %s: %s\n", options.scriptPath.c_str(), std::strerror(errno));
+            return 2;
+        }
+        host::ScriptError error;
+        auto parsed = host::parseScript(in, error);
+        if (!parsed) {
+            std::fprintf(stderr, "velmora-replay: %s line %d: %s\n", options.scriptPath.c_str(), error.line,
+                         error.what.c_str());
+            return 2;
+        }
+        script = std::move(*parsed);
+    }
+
+    ReplayHost replay(options, script);
+    platform::Machine machine(replay);
+    replay.attach(machine);
+    machine.setMousePresent(true);
+    machine.setJoystick(script.usesJoystick);
+
+    std::vector<char*> args{argv[0]};
+    for (const std::string& a : options.programArgs) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    const int status = runVelmora(static_cast<int>(args.size() - 1), args.data());
+
+    if (options.timedemo && replay.frames() > 0) {
+        const double seconds = replay.loopSeconds();
+        std::printf("%u frames, %.3f s, %.2f fps\n", replay.frames(), seconds,
+                    seconds > 0 ? replay.frames() / seconds : 0.0);
+    }
+    std::fflush(stdout);
+    return status != 0 ? status : (replay.failed() ? 1 : 0);
+}

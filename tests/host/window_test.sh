@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The program in a real window under Xvfb: it opens a 4:3 window, and Escape typed into it
+# ends the run with status 0.
+set -euo pipefail
+velmora=$1
+data=$2
+work=$(mktemp -d)
+trap 'kill "$xvfb" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+display=:$(( 90 + RANDOM % 400 ))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+cd "$data"
+"$velmora" 2 >"$work/out.txt" 2>&1 </dev/null &
+pid=$!
+
+window=$(timeout 60 xdotool search --sync --name '^Velmora$' | head -n 1)
+read -r width height < <(xdotool getwindowgeometry "$window" | awk '/Geometry/ { split($2, s, "x"); print s[1], s[2] }')
+if [ $(( width * 3 )) -ne $(( height * 4 )) ]; then
+    echo "window is ${width}x${height}, not 4:3"; exit 1
+fi
+sleep 3   # title, textures and "present"
+xdotool windowfocus --sync "$window" key Escape
+status=0
+timeout 60 tail --pid="$pid" -f /dev/null || { echo "the program did not end"; exit 1; }
+wait "$pid" || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "exit status $status"; cat "$work/out.txt"; exit 1
+fi
+grep -q 'Mouse is ready.' "$work/out.txt"
