@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 
 #include "display/video.h"
@@ -184,15 +183,11 @@ void printModeName(const ModeInfo& mode)
     std::fputs(mode.name, stdout);
 }
 
-int16_t modeFromArgument(const char* argument)
+void checkModeNumber(long mode)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long number = std::strtol(argument, &end, 10);
-    if (end == argument || *end != '\0' || errno != 0 || number < 0 || number >= modeCount) {
-        std::fprintf(stderr, "velmora: no display mode %s (choose 0 to %d)\n", argument,
+    if (mode < 0 || mode >= modeCount) {
+        std::fprintf(stderr, "velmora: no display mode %ld (choose 0 to %d)\n", mode,
                      modeCount - 1);
         platform::dosExit(1);
     }
-    return static_cast<int16_t>(number);
 }

@@ -37,6 +37,6 @@ void writeRegisters(const RegisterRecord* records, uint16_t count);
 void writeRegister(const RegisterRecord& record);
 void unlockCrtc();
 
-// The mode number named on the command line, as a mode index. Anything but a decimal number
-// 0 .. modeCount - 1 is refused with a message and exit status 1, before any graphics.
-int16_t modeFromArgument(const char* argument);
+// Refuses a mode number from the command line that names no mode: a message and exit status
+// 1, before any graphics. Returns only for 0 .. modeCount - 1.
+void checkModeNumber(long mode);

@@ -1,0 +1,73 @@
+#include "display/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/machine.h"
+
+namespace {
+
+// A console whose keys come from a string; after the last one the input is closed.
+class KeyHost : public platform::VirtualHost {
+public:
+    explicit KeyHost(std::string keys) : keys_(std::move(keys)) {}
+    int consoleByte() override
+    {
+        if (next_ >= keys_.size()) {
+            return -1;
+        }
+        return static_cast<unsigned char>(keys_[next_++]);
+    }
+
+private:
+    std::string keys_;
+    size_t next_ = 0;
+};
+
+const std::string kMenu =
+    "1. 256x240.256\n"
+    "2. 256x256.256\n"
+    "3. 320x200.256\n"
+    "4. 320x240.256\n"
+    "5. 360x270.256\n"
+    "6. 360x360.256\n"
+    "7. 400x300.256\n"
+    "Note: 400x300 might not work on all monitors!\n"
+    "Select a screen mode: ";
+
+struct MenuCase {
+    std::string keys;
+    int result;   // -1: the input closes first
+    std::string echo;
+};
+
+TEST(MenuTest, OnlyTheDigitsOfTheModesAreTaken)
+{
+    const MenuCase cases[] = {
+        {"3", 2, "3\n"},
+        {"7", 6, "7\n"},
+        {"1", 0, "1\n"},
+        {"089a\x1b" "3", 2, "3\n"},
+        {"0", -1, ""},
+        {"", -1, ""},
+    };
+    for (const MenuCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        KeyHost host(c.keys);
+        platform::Machine machine(host);
+        int result = -1;
+        int status = 0;
+        testing::internal::CaptureStdout();
+        try {
+            result = selectMode();
+        } catch (const platform::ProgramExit& exit) {
+            status = exit.status;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), kMenu + c.echo);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(status, c.result < 0 ? 1 : 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+#include "display/video.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace {
+
+using Planes = std::array<std::vector<uint8_t>, 4>;
+
+class VideoTest : public ::testing::Test {
+protected:
+    VideoTest()
+    {
+        platform::outw(0x3C4, 0x0604);   // sequencer memory mode: chain-4 off
+        setScreenGeometry(320, 240);
+        drawPage = pageSize;
+        shownPage = 0;
+        loadFont();
+    }
+    ~VideoTest() override
+    {
+        drawPage = 0;
+        shownPage = 0;
+    }
+
+    Planes snapshot() const
+    {
+        Planes planes;
+        for (int i = 0; i < 4; ++i) {
+            planes[i].assign(machine.plane(i), machine.plane(i) + 0x10000);
+        }
+        return planes;
+    }
+
+    // Where the addressing rule puts pixel (x, y) of the draw page, wrapping in the window as
+    // the hardware does for x past the right edge.
+    static void setPixel(Planes& planes, int x, int y, uint8_t colour)
+    {
+        planes[x & 3][(drawPage + y * pitch + (x >> 2)) & 0xFFFF] = colour;
+    }
+
+    static void modelText(Planes& planes, int x, int y, uint8_t colour, const std::string& text)
+    {
+        for (size_t k = 0; k < text.size(); ++k) {
+            const auto ch = static_cast<uint8_t>(text[k]);
+            if (ch >= 128) {
+                continue;
+            }
+            for (int r = 0; r < 8; ++r) {
+                for (int c = 0; c < 8; ++c) {
+                    if ((fontGlyphs[ch * 8 + r] & (0x80 >> c)) != 0) {
+                        setPixel(planes, x + 8 * static_cast<int>(k) + c, y + r, colour);
+                    }
+                }
+            }
+        }
+    }
+
+    std::vector<uint8_t> mapMasks()
+    {
+        std::vector<uint8_t> masks;
+        for (const platform::TraceEvent& e : machine.takeTrace()) {
+            if (e.kind == platform::TraceEvent::Kind::OutWord && e.port == 0x3C4 &&
+                (e.value & 0xFF) == 2) {
+                masks.push_back(static_cast<uint8_t>(e.value >> 8));
+            }
+        }
+        return masks;
+    }
+
+    void fillBackground(uint8_t colour) { fillRect(0, 0, screenWidth, screenHeight, colour); }
+
+    platform::VirtualHost host;
+    platform::Machine machine{host};
+};
+
+TEST_F(VideoTest, GeometryFollowsTheWidthAndHeight)
+{
+    setScreenGeometry(360, 360);
+    EXPECT_EQ(screenWidth, 360);
+    EXPECT_EQ(pitch, 90);
+    EXPECT_EQ(screenHeight, 360);
+    EXPECT_EQ(pageSize, 90 * 360);
+    for (int y = 0; y < 360; ++y) {
+        ASSERT_EQ(rowOffset[y], y * 90) << y;
+    }
+}
+
+struct PixelCase {
+    int16_t x;
+    int16_t y;
+    bool drawn;
+    int plane;
+    int offset;   // from drawPage
+};
+
+TEST_F(VideoTest, PutPixelPlacesInsideAndIgnoresOutside)
+{
+    const PixelCase cases[] = {
+        {0, 0, true, 0, 0},
+        {5, 2, true, 1, 2 * 80 + 1},
+        {319, 239, true, 3, 239 * 80 + 79},
+        {320, 0, false, 0, 0},
+        {-1, 0, false, 0, 0},
+        {0, 240, false, 0, 0},
+        {0, -1, false, 0, 0},
+    };
+    for (const PixelCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
+        Planes expected = snapshot();
+        if (c.drawn) {
+            expected[c.plane][drawPage + c.offset] = 0x5A;
+        }
+        machine.setTrace(true);
+        putPixel(c.x, c.y, 0x5A);
+        const std::vector<uint8_t> masks = mapMasks();
+        machine.setTrace(false);
+        EXPECT_TRUE(snapshot() == expected);
+        if (c.drawn) {
+            EXPECT_EQ(masks, std::vector<uint8_t>{static_cast<uint8_t>(1 << c.plane)});
+        } else {
+            EXPECT_TRUE(masks.empty());
+        }
+    }
+}
+
+struct SpanCase {
+    int16_t x;
+    int16_t length;
+    std::vector<uint8_t> masks;
+};
+
+TEST_F(VideoTest, FillSpanSetsExactlyItsPixelsWithOneMaskPerByteGroup)
+{
+    const SpanCase cases[] = {
+        {7, 74, {0x08, 0x0F, 0x01}},   // plane 3 of byte 1, bytes 2..19, plane 0 of byte 20
+        {5, 2, {0x06}},                // planes 1 and 2 of byte 1
+        {4, 4, {0x0F}},                // one whole group
+        {1, 3, {0x0E}},
+        {8, 0, {}},
+        {8, -3, {}},
+    };
+    const int16_t y = 17;
+    for (const SpanCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << " + " << c.length);
+        Planes expected = snapshot();
+        for (int x = c.x; x < c.x + c.length; ++x) {
+            setPixel(expected, x, y, 0x33);
+        }
+        machine.setTrace(true);
+        fillSpan(c.x, y, c.length, 0x33);
+        EXPECT_EQ(mapMasks(), c.masks);
+        machine.setTrace(false);
+        EXPECT_TRUE(snapshot() == expected);
+        fillSpan(0, y, 320, 0);
+    }
+}
+
+TEST_F(VideoTest, FillRectFillsItsRowsTopFirst)
+{
+    for (int16_t rows : {0, 10}) {
+        SCOPED_TRACE(rows);
+        const auto y = static_cast<int16_t>(screenHeight - 16);
+        Planes expected = snapshot();
+        for (int r = 0; r < rows; ++r) {
+            for (int x = 7; x < 7 + 74; ++x) {
+                setPixel(expected, x, y + r, 0x44);
+            }
+        }
+        fillRect(7, y, 74, rows, 0x44);
+        EXPECT_TRUE(snapshot() == expected);
+    }
+}
+
+TEST_F(VideoTest, TextIsDrawnGlyphColumnByGlyphColumn)
+{
+    ASSERT_NE(fontGlyphs, nullptr);
+    fillBackground(7);
+    const Planes background = snapshot();
+    Planes expected = background;
+    modelText(expected, 3, 20, 9, "AB");
+    ASSERT_TRUE(expected != background) << "the glyphs of A and B are empty";
+    machine.setTrace(true);
+    drawText(3, 20, 9, "AB");
+    const std::vector<uint8_t> masks = mapMasks();
+    EXPECT_TRUE(snapshot() == expected);
+    // One map mask per glyph column: pixels 3 .. 10 and 11 .. 18, starting in plane 3.
+    ASSERT_EQ(masks.size(), 16u);
+    for (size_t i = 0; i < masks.size(); ++i) {
+        EXPECT_EQ(masks[i], 1 << ((3 + i) & 3)) << i;
+    }
+}
+
+TEST_F(VideoTest, TextRowLimits)
+{
+    fillBackground(7);
+    const Planes before = snapshot();
+    drawText(0, screenHeight, 9, "ABC");
+    EXPECT_TRUE(snapshot() == before);
+
+    // A glyph with its bottom row set shows that all eight rows are drawn at the last line.
+    int bottomHeavy = -1;
+    for (int ch = 33; ch < 128 && bottomHeavy < 0; ++ch) {
+        if (fontGlyphs[ch * 8 + 7] != 0 && fontGlyphs[ch * 8] != 0) {
+            bottomHeavy = ch;
+        }
+    }
+    ASSERT_GE(bottomHeavy, 0);
+    const std::string text(1, static_cast<char>(bottomHeavy));
+    Planes expected = snapshot();
+    modelText(expected, 16, screenHeight - 8, 9, text);
+    drawText(16, static_cast<int16_t>(screenHeight - 8), 9, text.c_str());
+    EXPECT_TRUE(snapshot() == expected);
+}
+
+TEST_F(VideoTest, CharactersPastTheFontDrawNothingButTakeTheirCell)
+{
+    fillBackground(7);
+    Planes expected = snapshot();
+    modelText(expected, 8, 40, 9, "\x80Z\xFFY");
+    drawText(8, 40, 9, "\x80Z\xFFY");
+    EXPECT_TRUE(snapshot() == expected);
+}
+
+TEST_F(VideoTest, PrintTextDrawsTheShadowFirstAndCountsCharacters)
+{
+    fillBackground(7);
+    Planes expected = snapshot();
+    modelText(expected, 9, 101, 0, "42");
+    modelText(expected, 8, 100, 12, "42");
+    EXPECT_EQ(printText(8, 100, 12, "%d", 42), 2);
+    EXPECT_TRUE(snapshot() == expected);
+}
+
+TEST_F(VideoTest, PrintTextCutsLongTextAt79Characters)
+{
+    setScreenGeometry(400, 300);
+    drawPage = 0;
+    fillBackground(7);
+    const std::string head(79, 'I');
+    const std::string text = head + std::string(21, 'W');
+    Planes expected = snapshot();
+    modelText(expected, 1, 11, 0, head);
+    modelText(expected, 0, 10, 12, head);
+    EXPECT_EQ(printText(0, 10, 12, "%s", text.c_str()), 79);
+    EXPECT_TRUE(snapshot() == expected);
+}
+
+TEST_F(VideoTest, PaletteTakesSixBitComponentsEntryZeroFirst)
+{
+    std::vector<uint8_t> rgb(768, 0xFF);
+    setPalette(rgb.data());
+    for (int e = 0; e < 256; ++e) {
+        for (int c = 0; c < 3; ++c) {
+            ASSERT_EQ(machine.dac()[e][c], 63) << e << " " << c;
+        }
+    }
+    for (int i = 0; i < 768; ++i) {
+        rgb[i] = static_cast<uint8_t>(i * 7);
+    }
+    setPalette(rgb.data());
+    for (int i = 0; i < 768; ++i) {
+        ASSERT_EQ(machine.dac()[i / 3][i % 3], static_cast<uint8_t>(i * 7) >> 2) << i;
+    }
+}
+
+} // namespace
