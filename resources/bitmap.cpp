@@ -30,6 +30,12 @@ uint16_t readWord(IffStream& stream)
 
 } // namespace
 
+void releaseBitmap(Bitmap& bitmap)
+{
+    bitmap.cmap.release();
+    bitmap.body.release();
+}
+
 void readBitmapHeader(IffStream& stream, BitmapHeader& header)
 {
     header.w = readWord(stream);

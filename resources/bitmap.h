@@ -32,6 +32,9 @@ struct Bitmap {
     Chunk body;       // compressed or not, as header.compression says
 };
 
+// Frees the two chunk buffers now rather than with the record.
+void releaseBitmap(Bitmap& bitmap);
+
 // Reads the 20 BMHD bytes at the stream's position, in file order.
 void readBitmapHeader(IffStream& stream, BitmapHeader& header);
 

@@ -1,0 +1,140 @@
+#include "resources/iff.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "iff_writer.h"
+#include "platform/machine.h"
+
+using namespace iff_test;
+
+namespace {
+
+class IffTest : public testing::Test {
+protected:
+    platform::VirtualHost host;
+    platform::Machine machine{host};
+    TempDir dir;
+};
+
+TEST_F(IffTest, FormOfTypeOnlyHasNoChunks)
+{
+    IffStream s(dir.write("empty.pbm", form("PBM ", {})).c_str());
+    EXPECT_EQ(s.isForm, 1);
+    EXPECT_EQ(s.formLength, 4u);
+    EXPECT_EQ(s.formType(), kIdPbm);
+    EXPECT_EQ(s.nextChunkPos, 12);
+    EXPECT_EQ(s.nextChunk().id, 0u);
+    EXPECT_EQ(s.nextChunk().id, 0u);
+}
+
+TEST_F(IffTest, OddChunkIsPaddedAndUnreadBodiesAreSkipped)
+{
+    Bytes first(21);
+    for (size_t i = 0; i < first.size(); ++i) {
+        first[i] = static_cast<uint8_t>(i + 1);
+    }
+    IffStream s(dir.write("odd.iff", form("TEST", {chunk("AAAA", first), chunk("BBBB", {7, 8}),
+                                                   chunk("CCCC", {9, 10})}))
+                    .c_str());
+    ChunkHeader h = s.nextChunk();
+    EXPECT_EQ(h.id, 0x41414141u);
+    EXPECT_EQ(h.length, 21u);
+    EXPECT_EQ(s.nextChunkPos, 12 + 30);
+    EXPECT_EQ(s.readByte(), 1);   // part of the body only
+    h = s.nextChunk();
+    EXPECT_EQ(h.id, 0x42424242u);
+    EXPECT_EQ(h.length, 2u);
+    EXPECT_EQ(s.tellg(), 12 + 30 + 8);
+    h = s.nextChunk();   // the body of BBBB is not read at all
+    EXPECT_EQ(h.id, 0x43434343u);
+    EXPECT_EQ(s.readByte(), 9);
+    EXPECT_EQ(s.nextChunk().id, 0u);
+}
+
+TEST_F(IffTest, ChunkAfterTheFormIsNotRead)
+{
+    Bytes file = form("TEST", {chunk("AAAA", {1, 2})});
+    const Bytes second = form("TEST", {chunk("BBBB", {3, 4})});
+    file.insert(file.end(), second.begin(), second.end());
+    IffStream s(dir.write("two.iff", file).c_str());
+    EXPECT_EQ(s.nextChunk().id, 0x41414141u);
+    EXPECT_EQ(s.nextChunk().id, 0u);
+}
+
+TEST_F(IffTest, LongChunkIsReadWholeAndInOrder)
+{
+    Bytes body(40000);
+    for (size_t i = 0; i < body.size(); ++i) {
+        body[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+    }
+    IffStream s(dir.write("long.iff", form("TEST", {chunk("LONG", body), chunk("NEXT", {5})}))
+                    .c_str());
+    Chunk c;
+    c.id = s.nextChunk().id;
+    s.readChunk(c);
+    ASSERT_EQ(c.length, body.size());
+    EXPECT_EQ(std::memcmp(c.data, body.data(), body.size()), 0);
+    EXPECT_EQ(s.tellg(), 12 + 8 + 40000);   // nothing beyond the chunk
+    EXPECT_EQ(s.nextChunk().id, 0x4E455854u);
+    EXPECT_EQ(s.readByte(), 5);
+}
+
+TEST_F(IffTest, EmptyChunkGetsABufferAndRereadingReplacesIt)
+{
+    IffStream s(dir.write("zero.iff", form("TEST", {chunk("FULL", {1, 2, 3}), chunk("NONE", {})}))
+                    .c_str());
+    Chunk c;
+    s.nextChunk();
+    s.readChunk(c);
+    EXPECT_EQ(c.length, 3u);
+    s.nextChunk();
+    s.readChunk(c);
+    EXPECT_EQ(c.length, 0u);
+    EXPECT_NE(c.data, nullptr);
+}
+
+TEST_F(IffTest, IdTextAndBigEndianLongs)
+{
+    EXPECT_STREQ(idText(0x424F4459), "BODY");
+    EXPECT_STREQ(idText(kIdPbm), "PBM ");
+    IffStream s(dir.write("long.iff", form("TEST", {chunk("NUMS", {0x12, 0x34, 0x56, 0x78})}))
+                    .c_str());
+    s.nextChunk();
+    EXPECT_EQ(s.readLong(), 0x12345678u);
+}
+
+// A form that promises a chunk whose header the file cuts short by `missing` bytes.
+TEST_F(IffTest, TruncatedChunkHeader)
+{
+    struct Case {
+        size_t missing;
+        bool ends;
+    };
+    const Case cases[] = {{1, false}, {2, true}, {5, true}, {8, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        Bytes file = form("TEST", {chunk("DATA", {1, 2, 3, 4})});
+        file.resize(12 + 8 - c.missing);
+        const std::string name = dir.write("cut.iff", file);
+        if (c.ends) {
+            const Exit e = catchExit([&] {
+                IffStream s(name.c_str());
+                s.nextChunk();
+            });
+            EXPECT_EQ(e.status, 1);
+            EXPECT_FALSE(e.abnormal);
+            EXPECT_EQ(e.stderrText, "IffStream: unexpected EOF\n");
+        } else {
+            testing::internal::CaptureStderr();
+            IffStream s(name.c_str());
+            const ChunkHeader h = s.nextChunk();
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_EQ(h.id, 0x44415441u);
+            EXPECT_EQ(h.length, 0x000000FFu);   // the missing last byte reads as 0xFF
+        }
+    }
+}
+
+} // namespace
