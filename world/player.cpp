@@ -1,5 +1,19 @@
 #include "world/player.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <string_view>
+
+#include "display/video.h"
+#include "input/joystick.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "raycast/rays.h"
+#include "raycast/view.h"
+#include "world/grid.h"
+
 Fixed playerX = 0;
 Fixed playerY = 0;
 Angle playerAngle = 0;
@@ -22,4 +36,337 @@ void setPlayerStart()
     playerY = 0x78000;
     playerAngle = 0x8000;
     lastPlayerAngle = static_cast<Angle>(playerAngle + 1);
+}
+
+// ---- collision tests ------------------------------------------------------------------------
+
+namespace {
+
+// The grid's edge is a wall to the player: a face of a cell outside the grid, and a face on the
+// grid's first lines X = 0 and Y = 0, counts as blocking, and no cell outside is ever read, so no
+// step can take the player out of the grid.
+bool faceXBlocks(int x, int y)
+{
+    if (x <= 0 || x >= kGridSize || y < 0 || y >= kGridSize) {
+        return true;
+    }
+    return (worldGrid[y][x].faceX.kind & WallKind::Blocking) != 0;
+}
+
+bool faceYBlocks(int x, int y)
+{
+    if (x < 0 || x >= kGridSize || y <= 0 || y >= kGridSize) {
+        return true;
+    }
+    return (worldGrid[y][x].faceY.kind & WallKind::Blocking) != 0;
+}
+
+constexpr Fixed kGuard = 0x1000;   // blocking faces stop the player 1/16 cell before their line
+
+Fixed lineAt(int index) { return static_cast<Fixed>(index) * 0x10000; }
+
+} // namespace
+
+bool crossesFaceX(int x, int y, Fixed k)
+{
+    return faceXBlocks(x, y) && lineAt(y) - kGuard < k && k < lineAt(y + 1) + kGuard;
+}
+
+bool crossesFaceY(int x, int y, Fixed k)
+{
+    return faceYBlocks(x, y) && lineAt(x) - kGuard < k && k < lineAt(x + 1) + kGuard;
+}
+
+bool nearFaceY(int x, int y, Fixed k)
+{
+    return faceYBlocks(x, y) && lineAt(y) - kGuard < k && k < lineAt(y) + kGuard;
+}
+
+bool nearFaceX(int x, int y, Fixed k)
+{
+    return faceXBlocks(x, y) && lineAt(x) - kGuard < k && k < lineAt(x) + kGuard;
+}
+
+// ---- movePlayer -----------------------------------------------------------------------------
+
+namespace {
+
+// What all the inputs of one frame ask for, gathered before the step is made.
+struct Speeds {
+    int32_t forward = 0;   // along the heading
+    int32_t side = 0;      // across it; positive a quarter turn below, the way Right turns
+};
+
+void turn(int32_t delta) { playerAngle = static_cast<Angle>(playerAngle + delta); }
+
+// The window size is not limited here; the view set-up clamps it when it rebuilds.
+void resizeView(int sign)
+{
+    viewWidth = static_cast<int16_t>(viewWidth + sign * (screenWidth >> 4));
+    viewHeight = static_cast<int16_t>(viewHeight + sign * (screenHeight >> 4));
+    viewChanged = 1;
+}
+
+void toggleDisplay(int16_t flag) { displayFlags = static_cast<int16_t>(displayFlags ^ flag); }
+
+// Toggling the floor or the sky makes the next eye-height update rebuild their row table.
+void toggleFloorOrSky(int16_t flag)
+{
+    toggleDisplay(flag);
+    lastEyeHeight = eyeHeight - 1;
+}
+
+struct KeyBinding {
+    uint8_t scanCode;
+    void (*action)(Speeds& speeds, Joystick& joystick);
+};
+
+// In this order; each key acts once a frame when it was pressed since the last frame or is held.
+const KeyBinding keyTable[] = {
+    // scan code, action
+    {0x47, [](Speeds&, Joystick&) { turn(+0x40); }},                     // keypad 7 (Home)
+    {0x48, [](Speeds& s, Joystick&) { s.forward += 0x4000; }},           // keypad 8 (Up)
+    {0x49, [](Speeds&, Joystick&) { turn(-0x40); }},                     // keypad 9 (PgUp)
+    {0x4B, [](Speeds&, Joystick&) { turn(+0x800); }},                    // keypad 4 (Left)
+    {0x4C, [](Speeds&, Joystick&) { turn(+0x8000); }},                   // keypad 5: half turn
+    {0x4D, [](Speeds&, Joystick&) { turn(-0x800); }},                    // keypad 6 (Right)
+    {0x4F, [](Speeds& s, Joystick&) { s.side -= 0x4000; }},              // keypad 1 (End)
+    {0x50, [](Speeds& s, Joystick&) { s.forward -= 0x4000; }},           // keypad 2 (Down)
+    {0x51, [](Speeds& s, Joystick&) { s.side += 0x4000; }},              // keypad 3 (PgDn)
+    {0x4A, [](Speeds&, Joystick&) { eyeHeight -= 0x2000; }},             // keypad -: eye up
+    {0x4E, [](Speeds&, Joystick&) { eyeHeight += 0x2000; }},             // keypad +: eye down
+    {0x01, [](Speeds&, Joystick&) { quitRequested = 1; }},               // Esc
+    {0x21, [](Speeds&, Joystick&) { toggleFloorOrSky(kShowFloor); }},    // F: floor
+    {0x1F, [](Speeds&, Joystick&) { toggleFloorOrSky(kShowSky); }},      // S: sky
+    {0x23, [](Speeds&, Joystick&) { toggleDisplay(kShowHelp); }},        // H: help overlay
+    {0x33, [](Speeds&, Joystick&) { resizeView(-1); }},                  // , (comma): smaller
+    {0x34, [](Speeds&, Joystick&) { resizeView(+1); }},                  // . (full stop): larger
+    {0x24, [](Speeds&, Joystick& j) {                                    // J: joystick on
+         probeJoystickPort(1);
+         if (joystickEnabled != 0) {
+             j.calibrate();
+         }
+     }},
+};
+
+void readKeys(Keyboard& keyboard, Speeds& speeds, Joystick& joystick)
+{
+    for (const KeyBinding& key : keyTable) {
+        const uint16_t presses = keyboard.takePresses(key.scanCode);
+        if (presses != 0 || keyboard.keys[key.scanCode].down != 0) {
+            key.action(speeds, joystick);
+        }
+    }
+}
+
+void readMouse(Mouse& mouse, Speeds& speeds)
+{
+    int16_t mx = 0;
+    int16_t my = 0;
+    mouse.readMotion(mx, my);
+    const uint16_t buttons = mouse.readButtons();
+    if ((buttons & 2) != 0) {
+        speeds.side += mx * 512;
+        eyeHeight += my * 256;
+    } else {
+        turn(-mx * 64);
+        speeds.forward -= my * 512;
+    }
+}
+
+void readJoystick(Joystick& joystick, Speeds& speeds)
+{
+    sampleJoystickPort();
+    int32_t jx = 0;
+    int32_t jy = 0;
+    joystick.position(jx, jy);
+    const int32_t deadZone = joystick.range >> 4;
+    if (std::abs(jx) > deadZone) {
+        turn(-(jx >> 3));
+    }
+    if (std::abs(jy) > deadZone) {
+        speeds.forward -= jy;
+    }
+}
+
+// ---- collision and slide ----
+
+// Which faces may still stop the step. X tokens stand for the guard plane ahead in x, Y tokens
+// for the one ahead in y.
+enum Token : uint8_t {
+    X0 = 1 << 0, X1 = 1 << 1, X2 = 1 << 2,
+    Y0 = 1 << 3, Y1 = 1 << 4, Y2 = 1 << 5,
+};
+constexpr uint8_t kXTokens = X0 | X1 | X2;
+constexpr uint8_t kYTokens = Y0 | Y1 | Y2;
+
+// Where this frame's step meets the guard planes, and the cells around the player.
+struct Crossing {
+    int xi = 0, yi = 0;         // the player's cell
+    int ex = 0, ey = 0;         // the signs of the step, 1 for an axis without motion
+    int nx = 0, ny = 0;         // the grid lines ahead
+    Fixed planeX = 0, planeY = 0;
+    Fixed xc = 0, yc = 0;       // where the path meets planeY and planeX
+};
+
+int below(int e) { return e < 0 ? 1 : 0; }
+
+struct CollisionRule {
+    std::string_view rule;
+    uint8_t token;                        // the rule is tried only while this is held
+    bool (*test)(const Crossing& c);
+    uint8_t drop;                         // dropped when the test is true
+    void (*then)(Crossing& c);            // and then this, if any
+    int backTo;                           // and then go back to that rule, if not -1
+};
+
+constexpr int kRule3a = 2;
+
+// In order. 3a is the face on the line ahead in the player's own row, 4 the one in the row
+// ahead and 1 the one in the row behind, widened at both ends; 3b, 5 and 2 the same for the
+// line ahead in y; 1, 2, 6 and 7 also catch the end of a perpendicular face on the corner the
+// path passes.
+constexpr CollisionRule collisionRules[] = {
+    // rule, token, test,
+    //     drop, and
+    {"1", X0, [](const Crossing& c) { return crossesFaceX(c.nx, c.yi - c.ey, c.yc)
+                                          || nearFaceY(c.xi + c.ex, c.yi + below(c.ey), c.yc); },
+        X0 | X1 | X2 | Y0 | Y2, nullptr, -1},
+    {"2", Y2, [](const Crossing& c) { return crossesFaceY(c.xi - c.ex, c.ny, c.xc)
+                                          || nearFaceX(c.xi + below(c.ex), c.yi + c.ey, c.xc); },
+        X0 | X2 | Y0 | Y1 | Y2, nullptr, -1},
+    {"3a", X1, [](const Crossing& c) { return crossesFaceX(c.nx, c.yi, c.yc); },
+        X0 | X1 | X2, [](Crossing& c) { c.xc = c.planeX; }, -1},
+    {"3b", Y1, [](const Crossing& c) { return crossesFaceY(c.xi, c.ny, c.xc); },
+        Y0 | Y1 | Y2, [](Crossing& c) { c.yc = c.planeY; }, kRule3a},
+    {"4", X2, [](const Crossing& c) { return crossesFaceX(c.nx, c.yi + c.ey, c.yc); },
+        X0 | X1 | X2 | Y0, nullptr, -1},
+    {"5", Y0, [](const Crossing& c) { return crossesFaceY(c.xi + c.ex, c.ny, c.xc); },
+        X2 | Y0 | Y1 | Y2, nullptr, -1},
+    {"6", X2, [](const Crossing& c) { return nearFaceY(c.xi + c.ex, c.ny, c.yc); },
+        X0 | X1 | X2, nullptr, -1},
+    {"7", Y0, [](const Crossing& c) { return nearFaceX(c.nx, c.yi + c.ey, c.xc); },
+        Y0 | Y1 | Y2, nullptr, -1},
+};
+static_assert(collisionRules[kRule3a].rule == "3a");
+
+int signOf(Fixed v) { return (v > 0) - (v < 0); }
+
+// The guard plane 1/16 cell before the grid line ahead of a step with sign s from cell i.
+Fixed guardPlane(int i, int s) { return lineAt(i + (s == 1 ? 1 : 0)) - s * kGuard; }
+
+void turnTowardSlide()
+{
+    constexpr double kPi = 3.141592653589793;
+    const double direction = std::atan2(-static_cast<double>(moveY), static_cast<double>(moveX))
+                             * (-32768.0) / kPi;
+    const Angle a = static_cast<Angle>(static_cast<int32_t>(direction));
+    const int16_t d = static_cast<int16_t>(a - playerAngle);
+    // A slide a quarter turn or more from the heading leaves it alone.
+    if (d > -0x4000 && d < 0x4000) {
+        turn(d / 4);
+    }
+}
+
+void collide()
+{
+    const Fixed px = playerX;
+    const Fixed py = playerY;
+    const int sx = signOf(moveX);
+    const int sy = signOf(moveY);
+
+    Crossing c;
+    c.xi = px >> 16;
+    c.yi = py >> 16;
+    uint8_t held = 0;
+    bool crossedX = false;
+    bool crossedY = false;
+    if (sx != 0) {
+        c.planeX = guardPlane(c.xi, sx);
+        // Ending exactly on the plane does not cross it.
+        if (signOf(px + moveX - c.planeX) == sx) {
+            c.yc = py + fixedDiv(fixedMul(c.planeX - px, moveY), moveX);
+            held |= kXTokens;
+            crossedX = true;
+        }
+    }
+    if (sy != 0) {
+        c.planeY = guardPlane(c.yi, sy);
+        if (signOf(py + moveY - c.planeY) == sy) {
+            c.xc = px + fixedDiv(fixedMul(c.planeY - py, moveX), moveY);
+            held |= kYTokens;
+            crossedY = true;
+        }
+    }
+    if (!crossedX && !crossedY) {
+        return;
+    }
+    c.ex = sx != 0 ? sx : 1;
+    c.ey = sy != 0 ? sy : 1;
+    c.nx = c.ex > 0 ? c.xi + 1 : c.xi;
+    c.ny = c.ey > 0 ? c.yi + 1 : c.yi;
+
+    const int ruleCount = static_cast<int>(std::size(collisionRules));
+    for (int i = 0; i < ruleCount; ++i) {
+        const CollisionRule& rule = collisionRules[i];
+        if ((held & rule.token) == 0 || !rule.test(c)) {
+            continue;
+        }
+        held = static_cast<uint8_t>(held & ~rule.drop);
+        if (rule.then != nullptr) {
+            rule.then(c);
+        }
+        if (rule.backTo >= 0) {
+            // The rule dropped its own token, so this runs at most once.
+            i = rule.backTo - 1;
+        }
+    }
+
+    bool slid = false;
+    if (crossedX && (held & kXTokens) == 0) {
+        moveX = c.planeX - px;
+        slid = true;
+    }
+    if (crossedY && (held & kYTokens) == 0) {
+        moveY = c.planeY - py;
+        slid = true;
+    }
+    if (slid && (moveX != 0 || moveY != 0)) {
+        turnTowardSlide();
+    }
+}
+
+} // namespace
+
+void movePlayer(Keyboard& keyboard, Mouse& mouse, Joystick& joystick)
+{
+    moveX = 0;
+    moveY = 0;
+    Speeds speeds;
+
+    readKeys(keyboard, speeds, joystick);
+    readMouse(mouse, speeds);
+    readJoystick(joystick, speeds);
+
+    speeds.forward = std::clamp(speeds.forward, -0xFF00, 0xFF00);
+    speeds.side = std::clamp(speeds.side, -0xFF00, 0xFF00);
+    eyeHeight = std::clamp(eyeHeight, 0, 0xFFFF);
+
+    // The direction of the frame just drawn: a turn made above moves the player from the next
+    // frame on.
+    const Fixed ca = headingCos;
+    const Fixed sa = headingSin;
+    if (speeds.forward != 0) {
+        moveX += fixedMul(ca, speeds.forward);
+        moveY += fixedMul(sa, speeds.forward);
+    }
+    if (speeds.side != 0) {
+        moveX += fixedMul(sa, speeds.side);
+        moveY += fixedMul(-ca, speeds.side);
+    }
+
+    collide();
+
+    playerX += moveX;
+    playerY += moveY;
 }
