@@ -102,13 +102,6 @@ void printReport(const Mouse& mouse, const Joystick& joystick)
     std::fflush(stdout);
 }
 
-// The standard string-to-integer conversion: leading white space and a sign, digits up to the
-// first non-digit, none giving 0. Saturating, so that no digit string overflows.
-long modeArgument(const char* text)
-{
-    return std::strtol(text, nullptr, 10);
-}
-
 void loadTitle()
 {
     auto title = std::make_unique<Bitmap>();
@@ -218,7 +211,9 @@ int velmoraMain(int argc, char** argv, StaticObjects& statics)
     probeJoystickPort(0);
     statics.joystick.calibrate();
 
-    const long mode = argc > 1 ? modeArgument(argv[1]) : selectMode();
+    // The standard string-to-integer conversion: leading blanks and a sign, digits up to the
+    // first non-digit, none giving 0 (strtol saturates where atoi would overflow).
+    const long mode = argc > 1 ? std::strtol(argv[1], nullptr, 10) : selectMode();
     checkModeNumber(mode);
 
     loadTitle();
@@ -228,7 +223,7 @@ int velmoraMain(int argc, char** argv, StaticObjects& statics)
     makeFloorTexture();
     platform::delayMs(1000);
 
-    setModeByIndex(static_cast<int>(mode));
+    setModeByIndex(static_cast<int16_t>(mode));
     viewWidth = screenWidth;
     viewHeight = screenHeight;
     setupView();
