@@ -33,3 +33,12 @@ using Walker = void (*)(int skip);
 extern const Walker walkers[2];   // [xMajor]: walkY, walkX
 void hitFaceY(WallFace& face, Fixed scale);
 void hitFaceX(WallFace& face, Fixed scale);
+
+// The crossing the walk is at left the 32 x 32 grid: the column shows floor and sky there,
+// as far as the horizon.
+void leaveGrid();
+
+// A seam for tests: when set, called at every face a walk meets, before it is handled, with
+// the walker's signed scale and the position along the face. Null in the program.
+using HitObserver = void (*)(const WallFace& face, Fixed scale, uint16_t position);
+extern HitObserver hitObserver;

@@ -1,0 +1,145 @@
+#include "raycast/rays.h"
+
+#include "display/video.h"
+#include "platform/pc.h"
+#include "raycast/view.h"
+#include "raycast/wrap.h"
+#include "render/floor.h"
+#include "render/slice.h"
+#include "world/player.h"
+
+Fixed headingCos = 0;
+Fixed headingSin = 0;
+
+Fixed rayX = 0;
+Fixed rayY = 0;
+Fixed xPerY = 0;
+Fixed yPerX = 0;
+int16_t rayStepX = 0;
+int16_t rayStepY = 0;
+int16_t xLine = 0;
+Fixed yAtXLine = 0;
+int16_t yLine = 0;
+Fixed xAtYLine = 0;
+int16_t xMajor = 0;
+Fixed eyeX = 0;
+Fixed eyeY = 0;
+int16_t mirroredX = 0;
+int16_t mirroredY = 0;
+int16_t mirrorDepth = 0;
+int16_t currentColumn = 0;
+uint16_t screenColumn = 0;
+
+namespace {
+
+constexpr Fixed kPlusInfinity = 0x7FFFFFFF;
+constexpr Fixed kMinusInfinity = -0x7FFFFFFF;   // raw 0x80000001, symmetric with the plus
+
+} // namespace
+
+void updateHeading()
+{
+    if (playerAngle == lastPlayerAngle) {
+        return;
+    }
+    const Fixed c = cosOf(playerAngle);
+    const Fixed s = sinOf(playerAngle);
+    headingCos = c;
+    headingSin = s;
+    const Fixed dc = fixedMul(planeDistance, c);
+    const Fixed ds = fixedMul(planeDistance, s);
+    Fixed j = firstColumnOffset;
+    for (int32_t k = 0; k < viewWidth; ++k) {
+        const Fixed dirX = dc + fixedMul(j, s);
+        const Fixed dirY = ds + fixedMul(-j, c);
+        columnDirX[k] = dirX;
+        columnDirY[k] = dirY;
+        divideOverflows = 0;
+        xPerYTable[k] = fixedDiv(dirX, wrapAbs(dirY));
+        const uint8_t okX = divideOverflows == 0 ? 1 : 0;
+        divideOverflows = 0;
+        yPerXTable[k] = fixedDiv(dirY, wrapAbs(dirX));
+        const uint8_t okY = divideOverflows == 0 ? 1 : 0;
+        divideOverflows = 0;
+        slopeFlags[k] = static_cast<uint8_t>(okY * 2 + okX);
+        j += pixelSize;
+    }
+    lastPlayerAngle = playerAngle;
+}
+
+void castColumns()
+{
+    const Fixed fracX = playerX & 0xFFFF;
+    const Fixed fracY = playerY & 0xFFFF;
+    screenColumn = static_cast<uint16_t>(windowOrigin + drawPage);
+    currentColumn = 0;
+    while (currentColumn < viewWidth) {
+        const int32_t k = currentColumn;
+        rayX = columnDirX[k];
+        rayY = columnDirY[k];
+        xPerY = xPerYTable[k];
+        yPerX = yPerXTable[k];
+        const bool okX = (slopeFlags[k] & 1) != 0;
+        const bool okY = (slopeFlags[k] & 2) != 0;
+        if (!okX) {
+            xPerY = rayX < 0 ? kMinusInfinity : kPlusInfinity;
+            rayStepX = static_cast<int16_t>(rayX < 0 ? -1 : 1);
+        }
+        if (okY) {
+            // The x-line bounding the eye's cell on the side the ray comes from.
+            xLine = lineOf(playerX);
+            const Fixed t = fixedMul(fracX, yPerX);
+            if (xPerY < 0) {
+                xLine = static_cast<int16_t>(xLine + 1);
+                yAtXLine = wrapAdd(t, wrapSub(playerY, yPerX));
+                rayStepX = -1;
+            } else {
+                yAtXLine = wrapSub(playerY, t);
+                rayStepX = 1;
+            }
+        } else {
+            yPerX = rayY < 0 ? kMinusInfinity : kPlusInfinity;
+            rayStepY = static_cast<int16_t>(rayY < 0 ? -1 : 1);
+        }
+        if (okX) {
+            yLine = lineOf(playerY);
+            const Fixed t = fixedMul(fracY, xPerY);
+            if (yPerX < 0) {
+                yLine = static_cast<int16_t>(yLine + 1);
+                xAtYLine = wrapAdd(t, wrapSub(playerX, xPerY));
+                rayStepY = -1;
+            } else {
+                xAtYLine = wrapSub(playerX, t);
+                rayStepY = 1;
+            }
+        }
+        xMajor = wrapAbs(xPerY) > wrapAbs(yPerX) ? 1 : 0;
+
+        mirrorDepth = 0;
+        // The column's plane is selected once; every drawer of the column writes through it.
+        selectPlanes(static_cast<uint8_t>(1 << (k & 3)));
+        columnPlane = platform::selectedPlane();
+        targetScreen();
+        eyeX = playerX;
+        eyeY = playerY;
+        mirroredX = 0;
+        mirroredY = 0;
+        floorLimit = static_cast<int16_t>(viewHeight - 1);
+        skyLimit = 0;
+
+        if (xMajor == 1) {
+            const int skip = wrapAbs(wrapSub(lineCoordinate(xLine), playerX)) >=
+                             wrapAbs(wrapSub(xAtYLine, playerX)) ? 1 : 0;
+            walkX(skip);
+        } else {
+            const int skip = wrapAbs(wrapSub(lineCoordinate(yLine), playerY)) >=
+                             wrapAbs(wrapSub(yAtXLine, playerY)) ? 1 : 0;
+            walkY(skip);
+        }
+
+        currentColumn = static_cast<int16_t>(currentColumn + 1);
+        if ((currentColumn & 3) == 0) {
+            screenColumn = static_cast<uint16_t>(screenColumn + 1);
+        }
+    }
+}

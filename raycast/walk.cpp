@@ -1,0 +1,206 @@
+#include "raycast/rays.h"
+
+#include "raycast/view.h"
+#include "raycast/wrap.h"
+#include "render/drawers.h"
+#include "render/floor.h"
+#include "render/slice.h"
+#include "resources/resource.h"
+
+const Walker walkers[2] = {walkY, walkX};
+HitObserver hitObserver = nullptr;
+
+namespace {
+
+constexpr Fixed kScaleCap = 0x400000;
+constexpr int16_t kMaxMirrorDepth = 32;
+
+// The face at a crossing, or null when the crossing lies outside the grid.
+inline WallFace* faceXAt(int16_t line, Fixed y)
+{
+    const int32_t row = y >> 16;
+    if (static_cast<uint32_t>(row) >= kGridSize || static_cast<uint16_t>(line) >= kGridSize) {
+        return nullptr;
+    }
+    return &worldGrid[row][line].faceX;
+}
+
+inline WallFace* faceYAt(int16_t line, Fixed x)
+{
+    const int32_t column = x >> 16;
+    if (static_cast<uint32_t>(column) >= kGridSize || static_cast<uint16_t>(line) >= kGridSize) {
+        return nullptr;
+    }
+    return &worldGrid[line][column].faceY;
+}
+
+// The mirror stands on the y-line yLine: the x-crossing and the eye are mirrored across it.
+void reflectInFaceY()
+{
+    mirroredY = static_cast<int16_t>(1 - mirroredY);
+    rayStepY = static_cast<int16_t>(-rayStepY);
+    yPerX = wrapNeg(yPerX);
+    rayY = wrapNeg(rayY);
+    const Fixed line = lineCoordinate(yLine);
+    const Fixed crossingGap = wrapSub(line, yAtXLine);
+    yAtXLine = wrapAdd(yAtXLine, wrapAdd(crossingGap, crossingGap));
+    const Fixed eyeGap = wrapSub(line, eyeY);
+    eyeY = wrapAdd(eyeY, wrapAdd(eyeGap, eyeGap));
+}
+
+void reflectInFaceX()
+{
+    mirroredX = static_cast<int16_t>(1 - mirroredX);
+    xPerY = wrapNeg(xPerY);
+    rayStepX = static_cast<int16_t>(-rayStepX);
+    rayX = wrapNeg(rayX);
+    const Fixed line = lineCoordinate(xLine);
+    const Fixed crossingGap = wrapSub(line, xAtYLine);
+    xAtYLine = wrapAdd(xAtYLine, wrapAdd(crossingGap, crossingGap));
+    const Fixed eyeGap = wrapSub(line, eyeX);
+    eyeX = wrapAdd(eyeX, wrapAdd(eyeGap, eyeGap));
+}
+
+// The handling shared by both orientations. onXLine: the face is a faceX.
+void hitFace(WallFace& face, Fixed scale, uint16_t position, bool onXLine)
+{
+    if (hitObserver != nullptr) {
+        hitObserver(face, scale, position);
+    }
+    const int16_t saved = drawingOnScreen;
+    scale = wrapAbs(scale);
+    if (scale > kScaleCap) {
+        scale = kScaleCap;
+    }
+    WallSlice slice(face.texture, position);
+    slice.project(scale);
+    drawFloorAndSky(slice);
+
+    const uint16_t type = face.kind & 0xFF7F;
+    if (type == WallKind::Solid) {
+        drawWallColumn(slice);
+        return;
+    }
+    if (type != WallKind::Masked && type != WallKind::Mirror) {
+        return;
+    }
+    const bool mirror = type == WallKind::Mirror;
+    const bool inSpan = slice.texturePosition >= slice.texture->spanStart &&
+                        slice.texturePosition <= slice.texture->spanEnd;
+    if ((mirror && mirrorDepth >= kMaxMirrorDepth) || !inSpan) {
+        drawWallColumn(slice);
+        return;
+    }
+
+    // What lies behind (or in) the face is composed in the column buffer, back to front.
+    if (drawingOnScreen == 1) {
+        targetBuffer();
+    }
+    if (mirror) {
+        mirrorDepth = static_cast<int16_t>(mirrorDepth + 1);
+        if (onXLine) {
+            reflectInFaceX();
+        } else {
+            reflectInFaceY();
+        }
+    }
+    // A face on the walker's minor axis was met before its major crossing moved on.
+    const int skip = onXLine ? 1 - xMajor : xMajor;
+    walkers[xMajor](skip);
+    if (mirror) {
+        mirrorDepth = static_cast<int16_t>(mirrorDepth - 1);
+    }
+    drawMaskedColumn(slice);
+    if (saved == 1) {
+        copyColumnBuffer(slice, columnBuffer);
+        targetScreen();
+    }
+}
+
+} // namespace
+
+void hitFaceY(WallFace& face, Fixed scale)
+{
+    hitFace(face, scale, static_cast<uint16_t>(xAtYLine), false);
+}
+
+void hitFaceX(WallFace& face, Fixed scale)
+{
+    hitFace(face, scale, static_cast<uint16_t>(yAtXLine), true);
+}
+
+void leaveGrid()
+{
+    // Safety: nothing lies beyond the grid; a face at the horizon (scale 0) lets floor and
+    // sky fill the column, and the walk reads nothing outside the grid.
+    WallSlice horizon(0, 0);
+    horizon.project(0);
+    drawFloorAndSky(horizon);
+}
+
+void walkX(int skip)
+{
+    // skip = 1: the interval up to the next x-line holds no y-line ahead of the eye.
+    bool lookForYLine = skip != 1;
+    for (;;) {
+        const Fixed nextY = wrapAdd(yAtXLine, yPerX);
+        if (lookForYLine && (yAtXLine >> 16) != (nextY >> 16)) {
+            xAtYLine = wrapAdd(xAtYLine, xPerY);
+            yLine = static_cast<int16_t>(yLine + rayStepY);
+            WallFace* face = faceYAt(yLine, xAtYLine);
+            if (face == nullptr) {
+                leaveGrid();
+                return;
+            }
+            if (face->kind != 0) {
+                hitFaceY(*face, fixedDiv(rayX, wrapSub(xAtYLine, eyeX)));
+                return;
+            }
+        }
+        lookForYLine = true;
+        xLine = static_cast<int16_t>(xLine + rayStepX);
+        yAtXLine = nextY;
+        WallFace* face = faceXAt(xLine, yAtXLine);
+        if (face == nullptr) {
+            leaveGrid();
+            return;
+        }
+        if (face->kind != 0) {
+            hitFaceX(*face, fixedDiv(rayX, wrapSub(lineCoordinate(xLine), eyeX)));
+            return;
+        }
+    }
+}
+
+void walkY(int skip)
+{
+    bool lookForXLine = skip != 1;
+    for (;;) {
+        const Fixed nextX = wrapAdd(xAtYLine, xPerY);
+        if (lookForXLine && (xAtYLine >> 16) != (nextX >> 16)) {
+            yAtXLine = wrapAdd(yAtXLine, yPerX);
+            xLine = static_cast<int16_t>(xLine + rayStepX);
+            WallFace* face = faceXAt(xLine, yAtXLine);
+            if (face == nullptr) {
+                leaveGrid();
+                return;
+            }
+            if (face->kind != 0) {
+                hitFaceX(*face, fixedDiv(rayY, wrapSub(yAtXLine, eyeY)));
+                return;
+            }
+        }
+        lookForXLine = true;
+        yLine = static_cast<int16_t>(yLine + rayStepY);
+        xAtYLine = nextX;
+        WallFace* face = faceYAt(yLine, xAtYLine);
+        if (face == nullptr) {
+            leaveGrid();
+            return;
+        }
+        if (face->kind != 0) {
+            hitFaceY(*face, fixedDiv(rayY, wrapSub(lineCoordinate(yLine), eyeY)));
+            return;
+        }
+    }
+}

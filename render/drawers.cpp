@@ -1,0 +1,123 @@
+#include "render/drawers.h"
+
+#include "display/video.h"
+#include "raycast/rays.h"
+#include "raycast/view.h"
+#include "resources/resource.h"
+#include "world/player.h"
+
+namespace {
+
+// One clipped slice, ready for a drawer loop.
+struct ColumnRun {
+    const uint8_t* source = nullptr;   // the texture column
+    uint8_t* dest = nullptr;           // the first row drawn
+    int32_t count = 0;                 // rows to draw
+    uint32_t texRow = 0;               // Fixed texture row of the first row, wrapping
+    uint32_t step = 0;                 // Fixed texture rows per window row
+    int32_t lastTexel = 0;             // rows - 1
+};
+
+// Clips the slice to the window and finds its texture column and stepping. False when no
+// row is left to draw.
+bool setUpRun(WallSlice& slice, ColumnRun& run)
+{
+    const Texture& texture = *slice.texture;
+    const uint32_t u = (static_cast<uint32_t>(slice.texturePosition) * texture.columns) >> 16;
+    if (slice.topRow < 0) {
+        slice.topRow = 0;
+    }
+    if (slice.bottomRow >= viewHeight) {
+        slice.bottomRow = static_cast<int16_t>(viewHeight - 1);
+    }
+    run.count = slice.bottomRow - slice.topRow + 1;
+    if (run.count <= 0) {
+        return false;
+    }
+    run.source = texture.data + static_cast<uint16_t>(u * texture.rows);
+    run.dest = drawTarget.pixels + slice.topRow * drawTarget.stride;
+    if (slice.tall) {
+        // The height does not fit 32 bits, so neither does the rule's divisor; a tall face
+        // with a row in the window is always far more than 2^30 raw units high.
+        run.step = slice.edgeSpan > 0
+            ? static_cast<uint32_t>((static_cast<int64_t>(texture.rows) << 32) / slice.edgeSpan)
+            : 0;
+    } else {
+        const Fixed span = static_cast<Fixed>(static_cast<uint32_t>(slice.bottomEdge) -
+                                              static_cast<uint32_t>(slice.topEdge));
+        run.step = static_cast<uint32_t>(
+            fixedDiv(static_cast<Fixed>(static_cast<uint32_t>(texture.rows) << 16), span));
+    }
+    const uint32_t rowsAbove = static_cast<uint32_t>((viewHeight >> 1) - slice.topRow);
+    run.texRow = static_cast<uint32_t>(texture.rows) * static_cast<uint32_t>(eyeHeight) - rowsAbove * run.step;
+    run.lastTexel = texture.rows - 1;
+    return true;
+}
+
+// The integer part of a texture row, kept inside the column: rounding of the step can put
+// the first or last row drawn a few 65536ths outside it.
+inline int32_t texelIndex(uint32_t texRow, int32_t lastTexel)
+{
+    const int32_t row = static_cast<int32_t>(texRow) >> 16;
+    return row < 0 ? 0 : (row > lastTexel ? lastTexel : row);
+}
+
+} // namespace
+
+void drawWallColumn(WallSlice& slice)
+{
+    ColumnRun run;
+    if (!setUpRun(slice, run)) {
+        return;
+    }
+    const uint8_t* const source = run.source;
+    const int32_t lastTexel = run.lastTexel;
+    const uint32_t step = run.step;
+    const int32_t stride = drawTarget.stride;
+    uint32_t texRow = run.texRow;
+    uint8_t* dest = run.dest;
+    for (int32_t i = run.count; i > 0; --i) {
+        *dest = source[texelIndex(texRow, lastTexel)];
+        dest += stride;
+        texRow += step;
+    }
+}
+
+void drawMaskedColumn(WallSlice& slice)
+{
+    ColumnRun run;
+    if (!setUpRun(slice, run)) {
+        return;
+    }
+    const uint8_t* const source = run.source;
+    const int32_t lastTexel = run.lastTexel;
+    const uint32_t step = run.step;
+    const int32_t stride = drawTarget.stride;
+    uint32_t texRow = run.texRow;
+    uint8_t* dest = run.dest;
+    for (int32_t i = run.count; i > 0; --i) {
+        const uint8_t texel = source[texelIndex(texRow, lastTexel)];
+        if (texel != 0) {
+            *dest = texel;
+        }
+        dest += stride;
+        texRow += step;
+    }
+}
+
+void copyColumnBuffer(const WallSlice& slice, const uint8_t* buffer)
+{
+    const int32_t first = slice.topRow < 0 ? 0 : slice.topRow;
+    const int32_t last = slice.bottomRow < viewHeight ? slice.bottomRow : viewHeight - 1;
+    const int32_t count = last - first + 1;
+    if (count <= 0) {
+        return;
+    }
+    uint8_t* dest = columnPlane + screenColumn + rowOffset[first];
+    const uint8_t* src = buffer + first;
+    const int32_t stride = pitch;
+    for (int32_t i = count; i > 0; --i) {
+        *dest = *src++;
+        dest += stride;
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+// One wall face as one column sees it, and where the current column's pixels go.
+
+#include <cstdint>
+
+#include "support/fixed.h"
+
+class Texture;
+
+struct WallSlice {
+    // code: the face's texture byte (bit 7 mirrors the texture); position: where along the
+    // face the ray crossed it, as a fraction of the face.
+    WallSlice(uint8_t code, uint16_t position);
+
+    // scale: the reciprocal of the ray parameter at the hit, 0 .. 0x400000.
+    void project(Fixed scale);
+
+    uint8_t textureNumber = 0;
+    const Texture* texture = nullptr;
+    uint16_t texturePosition = 0;
+    int16_t topRow = 0;
+    int16_t bottomRow = 0;
+    Fixed aboveHorizon = 0;
+    Fixed topEdge = 0;
+    Fixed bottomEdge = 0;
+    // The face's height in raw Fixed units, exact in 64 bits. A face taller than a Fixed row
+    // value holds ("tall") keeps its rows clamped to just outside the window, so that no
+    // drawer can write outside it; its drawers step the texture from this height.
+    int64_t edgeSpan = 0;
+    bool tall = false;
+};
+
+struct DrawTarget {
+    uint8_t* pixels = nullptr;   // receives window row 0 of the current column
+    int16_t stride = 0;          // bytes from one row to the next
+};
+
+extern DrawTarget drawTarget;
+extern int16_t drawingOnScreen;
+// The display plane of the current column, selected once per column: screen positions are
+// window offsets into it.
+extern uint8_t* columnPlane;
+extern Fixed rowsAboveEye;
+
+// The two settings of drawTarget.
+void targetScreen();   // columnPlane + screenColumn, stride pitch; drawingOnScreen = 1
+void targetBuffer();   // columnBuffer, stride 1; drawingOnScreen = 0
+
+void updateEyeHeight();
