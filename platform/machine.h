@@ -82,7 +82,9 @@ struct DisplayTiming {
     double frameRateHz = 0;
 };
 
-// One port or vector access, for tests that check order.
+// One port or vector access, for tests that check order. Interrupt is a software interrupt
+// (port = number, value = AX) or a keyboard interrupt taken (port = 9, value = the scan code
+// in the controller).
 struct TraceEvent {
     enum class Kind : uint8_t { In, Out, OutWord, GetVector, SetVector, Interrupt };
     Kind kind;
@@ -116,6 +118,8 @@ public:
     // The 256 DAC entries as 6-bit components, entry 0 first.
     const uint8_t (&dac() const)[256][3];
     const uint8_t* plane(int index) const;          // 64 KB each
+    // When the next vertical retrace begins, on the host's clock.
+    uint64_t nextVerticalRetraceNs() const;
 
     // Register state for tests.
     uint8_t crtc(uint8_t index) const;
@@ -124,6 +128,7 @@ public:
     uint8_t attribute(uint8_t index) const;
     uint8_t miscOutput() const;
     const std::vector<uint8_t>& biosKeyBuffer() const;   // ASCII codes waiting (oldest first)
+    int mouseCursorLevel() const;                   // the driver's cursor flag: 0 shown, < 0 hidden
 
     // ---- trace of port and vector accesses ----
     void setTrace(bool on);

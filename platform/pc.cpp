@@ -1,0 +1,197 @@
+// platform/pc.h on the current Machine: ports, vectors, the interrupt flag, the BIOS and driver
+// calls, the video memory window and the frame timer.
+
+#include "platform/pc.h"
+
+#include "platform/core.h"
+#include "platform/devices.h"
+
+namespace platform {
+
+namespace {
+
+Machine::Devices& devicesOf(Machine& machine) { return machine.devices(); }
+
+// A software interrupt runs its handler with the interrupt flag clear, like the INT
+// instruction, and the flag comes back with the handler's return.
+class SoftwareInterruptScope {
+public:
+    explicit SoftwareInterruptScope(Processor& processor)
+        : processor_(processor), savedFlag_(processor.interruptFlag)
+    {
+        processor_.interruptFlag = false;
+    }
+    ~SoftwareInterruptScope() { processor_.interruptFlag = savedFlag_; }
+    SoftwareInterruptScope(const SoftwareInterruptScope&) = delete;
+    SoftwareInterruptScope& operator=(const SoftwareInterruptScope&) = delete;
+
+private:
+    Processor& processor_;
+    bool savedFlag_;
+};
+
+uint8_t readInputStatus1(Machine& machine, uint16_t port)
+{
+    Machine::Devices& d = devicesOf(machine);
+    const bool sameRun = d.poll.lastCallWasStatusRead;
+    if (sameRun && d.poll.polling) {
+        // The program spins on the retrace bit: let the host sleep (or jump) to its next change.
+        machine.host().idleUntilNs(d.vga.nextRetraceChangeNs(machine.host().nowNs()));
+        core::syncDisplay(machine);
+    }
+    const uint8_t value = d.vga.readPort(port, machine.host().nowNs());
+    const bool retrace = (value & 0x08) != 0;
+    d.poll.polling = sameRun && retrace == d.poll.lastRetraceBit;
+    d.poll.lastRetraceBit = retrace;
+    d.poll.lastCallWasStatusRead = true;
+    return value;
+}
+
+} // namespace
+
+uint8_t inb(uint16_t port)
+{
+    Machine& machine = Machine::current();
+    Machine::Devices& d = devicesOf(machine);
+    core::syncDisplay(machine);
+    core::takeInterrupts(machine);
+    uint8_t value = 0;
+    if (d.vga.isInputStatus1(port)) {
+        value = readInputStatus1(machine, port);
+    } else {
+        d.poll.lastCallWasStatusRead = false;
+        value = core::readPort(machine, port);
+    }
+    d.trace.record(TraceEvent::Kind::In, port, value);
+    return value;
+}
+
+void outb(uint16_t port, uint8_t value)
+{
+    Machine& machine = Machine::current();
+    core::enterCall(machine);
+    devicesOf(machine).trace.record(TraceEvent::Kind::Out, port, value);
+    core::writePort(machine, port, value);
+}
+
+void outw(uint16_t port, uint16_t value)
+{
+    Machine& machine = Machine::current();
+    core::enterCall(machine);
+    devicesOf(machine).trace.record(TraceEvent::Kind::OutWord, port, value);
+    core::writePort(machine, port, static_cast<uint8_t>(value & 0xFF));
+    core::writePort(machine, static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+InterruptHandler getVector(uint8_t number)
+{
+    Machine& machine = Machine::current();
+    core::enterCall(machine);
+    devicesOf(machine).trace.record(TraceEvent::Kind::GetVector, number, 0);
+    return devicesOf(machine).processor.vectors[number];
+}
+
+void setVector(uint8_t number, InterruptHandler handler)
+{
+    Machine& machine = Machine::current();
+    core::enterCall(machine);
+    devicesOf(machine).trace.record(TraceEvent::Kind::SetVector, number, 0);
+    devicesOf(machine).processor.vectors[number] = handler;
+}
+
+void disableInterrupts()
+{
+    Machine& machine = Machine::current();
+    core::enterCall(machine);
+    devicesOf(machine).processor.interruptFlag = false;
+}
+
+void enableInterrupts()
+{
+    Machine& machine = Machine::current();
+    core::enterCall(machine);
+    devicesOf(machine).processor.interruptFlag = true;
+    core::takeInterrupts(machine);
+}
+
+bool interruptsEnabled()
+{
+    return devicesOf(Machine::current()).processor.interruptFlag;
+}
+
+void int86(uint8_t number, Registers& regs)
+{
+    Machine& machine = Machine::current();
+    Machine::Devices& d = devicesOf(machine);
+    core::enterCall(machine);
+    d.trace.record(TraceEvent::Kind::Interrupt, number, regs.ax);
+    switch (number) {
+    case 0x10: {
+        const Bios::ModeChange change = d.bios.videoService(regs, d.vga, machine.host().nowNs());
+        if (change != Bios::ModeChange::None) {
+            machine.host().videoModeSet(machine, change == Bios::ModeChange::Graphics);
+        }
+        break;
+    }
+    case 0x33:
+        d.mouse.call(regs);
+        break;
+    default: {
+        // Any other number goes to its vector's handler; an empty vector returns at once.
+        SoftwareInterruptScope scope(d.processor);
+        if (InterruptHandler handler = d.processor.vectors[number]) {
+            handler();
+        }
+        break;
+    }
+    }
+}
+
+const uint8_t* romPointer(uint16_t segment, uint16_t offset)
+{
+    return devicesOf(Machine::current()).bios.romPointer(segment, offset);
+}
+
+uint32_t biosTicks()
+{
+    Machine& machine = Machine::current();
+    return devicesOf(machine).bios.ticks(machine.host().nowNs());
+}
+
+void videoStore(uint16_t offset, uint8_t value)
+{
+    devicesOf(Machine::current()).vga.store(offset, value);
+}
+
+uint8_t videoLoad(uint16_t offset)
+{
+    return devicesOf(Machine::current()).vga.load(offset);
+}
+
+uint8_t* selectedPlane()
+{
+    return devicesOf(Machine::current()).vga.selectedPlane();
+}
+
+void frameTimerStart()
+{
+    Machine& machine = Machine::current();
+    core::enterCall(machine);
+    machine.host().frameTimerStart();
+}
+
+void frameTimerStop()
+{
+    Machine& machine = Machine::current();
+    core::enterCall(machine);
+    machine.host().frameTimerStop();
+}
+
+uint32_t frameTimerElapsed()
+{
+    Machine& machine = Machine::current();
+    core::enterCall(machine);
+    return machine.host().frameTimerElapsed();
+}
+
+} // namespace platform

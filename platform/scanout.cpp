@@ -1,0 +1,118 @@
+// The picture the VGA sends to the monitor, read from display memory as the CRT controller
+// walks it: one row of memory addresses per pixel row, at the start address latched at the
+// last vertical retrace.
+
+#include <algorithm>
+
+#include "platform/vga.h"
+
+namespace platform {
+
+uint32_t Vga::rowAddress(int row) const
+{
+    // Below the split the address counter starts again from 0.
+    const bool split = row >= geometry_.splitRow;
+    const uint32_t start = split ? 0u : static_cast<uint32_t>(latchedStart_) * geometry_.addressSize;
+    const uint32_t rowsIn = static_cast<uint32_t>(split ? row - geometry_.splitRow : row);
+    return (start + rowsIn * geometry_.rowPitch) & 0xFFFFu;
+}
+
+void Vga::scanPacked(Picture& picture) const
+{
+    // A character clock fetches one byte from each plane at the memory address and sends the
+    // four as four pixels. Chain-4 stores keep CPU offset o in plane o & 3 at offset o, so there
+    // plane k is read at the address plus k.
+    const uint32_t groups = static_cast<uint32_t>(picture.width) / 4;
+    const uint32_t stride = geometry_.addressSize;
+    const uint32_t planeShift = geometry_.chained ? 1 : 0;
+    const uint32_t* colours = colour32_.data();
+    const auto& planes = planes_;
+    for (int row = 0; row < picture.height; ++row) {
+        const uint32_t base = rowAddress(row);
+        uint32_t* out = picture.rgb.data() + static_cast<size_t>(row) * static_cast<size_t>(picture.width);
+        const uint32_t last = base + (groups - 1) * stride + 3 * planeShift;
+        if (last < kPlaneSize) {
+            const uint8_t* p0 = planes[0].data() + base;
+            const uint8_t* p1 = planes[1].data() + base + planeShift;
+            const uint8_t* p2 = planes[2].data() + base + 2 * planeShift;
+            const uint8_t* p3 = planes[3].data() + base + 3 * planeShift;
+            for (uint32_t i = 0; i < groups; ++i) {
+                const uint32_t a = i * stride;
+                out[0] = colours[p0[a]];
+                out[1] = colours[p1[a]];
+                out[2] = colours[p2[a]];
+                out[3] = colours[p3[a]];
+                out += 4;
+            }
+            continue;
+        }
+        // The row runs over the end of the 64 KB: the address counter wraps.
+        for (uint32_t i = 0; i < groups; ++i) {
+            const uint32_t a = base + i * stride;
+            for (uint32_t k = 0; k < 4; ++k) {
+                out[k] = colours[planes[k][(a + k * planeShift) & 0xFFFFu]];
+            }
+            out += 4;
+        }
+    }
+}
+
+void Vga::scanPlanar(Picture& picture) const
+{
+    // 16 colours: one bit of each plane per pixel, through the attribute palette.
+    const uint32_t chars = static_cast<uint32_t>(picture.width) / 8;
+    const uint8_t planeEnable = static_cast<uint8_t>(attribute_.colorPlaneEnable.value & 0x0F);
+    const uint8_t colorSelect = attribute_.colorSelect.value;
+    const bool bits54 = attribute_.modeControl.paletteBits54Select();
+    uint32_t paletteColour[16] = {};
+    for (unsigned i = 0; i < 16; ++i) {
+        const uint8_t entry = attribute_.palette[i & planeEnable].value;
+        const uint8_t dacIndex = bits54 ? static_cast<uint8_t>((entry & 0x0F) | ((colorSelect & 0x0F) << 4))
+                                        : static_cast<uint8_t>((entry & 0x3F) | ((colorSelect & 0x0C) << 4));
+        paletteColour[i] = colour32_[dacIndex];
+    }
+    const auto& planes = planes_;
+    for (int row = 0; row < picture.height; ++row) {
+        const uint32_t base = rowAddress(row);
+        uint32_t* out = picture.rgb.data() + static_cast<size_t>(row) * static_cast<size_t>(picture.width);
+        for (uint32_t c = 0; c < chars; ++c) {
+            const uint32_t a = (base + c * geometry_.addressSize) & 0xFFFFu;
+            const uint32_t b0 = planes[0][a], b1 = planes[1][a], b2 = planes[2][a], b3 = planes[3][a];
+            for (int bit = 7; bit >= 0; --bit) {
+                const uint32_t index = ((b0 >> bit) & 1u) | (((b1 >> bit) & 1u) << 1) |
+                                       (((b2 >> bit) & 1u) << 2) | (((b3 >> bit) & 1u) << 3);
+                *out++ = paletteColour[index];
+            }
+        }
+    }
+}
+
+void Vga::scanOut(Picture& picture) const
+{
+    // Text modes are not drawn here: the console shows what a program prints.
+    if (geometry_.pixelMode == ScanGeometry::PixelMode::Text || geometry_.width <= 0 || geometry_.height <= 0) {
+        picture.width = 0;
+        picture.height = 0;
+        picture.rgb.clear();
+        return;
+    }
+    picture.width = geometry_.width;
+    picture.height = geometry_.height;
+    picture.rgb.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+    if (geometry_.blanked) {
+        std::fill(picture.rgb.begin(), picture.rgb.end(), 0u);
+        return;
+    }
+    if ((attributeIndex_ & kPaletteAddressSource) == 0) {
+        // While the processor owns the palette the display shows the border colour.
+        std::fill(picture.rgb.begin(), picture.rgb.end(), colour32_[attribute_.overscanColor.value]);
+        return;
+    }
+    if (geometry_.pixelMode == ScanGeometry::PixelMode::Packed256) {
+        scanPacked(picture);
+    } else {
+        scanPlanar(picture);
+    }
+}
+
+} // namespace platform
