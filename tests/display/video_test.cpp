@@ -251,6 +251,40 @@ TEST_F(VideoTest, PrintTextCutsLongTextAt79Characters)
     EXPECT_TRUE(snapshot() == expected);
 }
 
+// Counts the retraces the machine reports to its host.
+class RetraceHost : public platform::VirtualHost {
+public:
+    void verticalRetrace(const platform::Machine&) override { ++retraces; }
+    int retraces = 0;
+};
+
+TEST(ShowPageTest, ReturnsAtTheStartOfTheNextRetraceWithThePageLatched)
+{
+    RetraceHost host;
+    platform::Machine machine(host);
+    platform::Registers regs;
+    regs.ax = 0x0013;
+    platform::int86(0x10, regs);
+    while ((platform::inb(0x3DA) & 0x08) == 0) {
+    }
+    const int before = host.retraces;
+    const uint64_t start = host.nowNs();
+    machine.setTrace(true);
+    showPage(0x1234);
+    std::vector<platform::TraceEvent> trace = machine.takeTrace();
+    ASSERT_GE(trace.size(), 3u);
+    EXPECT_EQ(trace[0], (platform::TraceEvent{platform::TraceEvent::Kind::OutWord, 0x3D4, 0x120C}));
+    EXPECT_EQ(trace[1], (platform::TraceEvent{platform::TraceEvent::Kind::OutWord, 0x3D4, 0x340D}));
+    EXPECT_EQ(trace[2].port, 0x3DA);
+    EXPECT_EQ(host.retraces, before + 1);
+    EXPECT_EQ(machine.latchedStartAddress(), 0x1234);
+    EXPECT_NE(platform::inb(0x3DA) & 0x08, 0);
+    // A whole frame lay between the retrace it was called in and the one it returned at.
+    const double frameNs = 1e9 / machine.timing().frameRateHz;
+    EXPECT_GT(static_cast<double>(host.nowNs() - start), 0.9 * frameNs);
+    EXPECT_LT(static_cast<double>(host.nowNs() - start), frameNs);
+}
+
 TEST_F(VideoTest, PaletteTakesSixBitComponentsEntryZeroFirst)
 {
     std::vector<uint8_t> rgb(768, 0xFF);
