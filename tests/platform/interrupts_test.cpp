@@ -1,0 +1,151 @@
+// Vectors, the interrupt flag, the keyboard interrupt and the handlers the PC starts with.
+
+#include "tests/platform/platform_fixture.h"
+
+namespace platform::test {
+namespace {
+
+// What the test handler saw; the handler is a plain function, as vectors hold them.
+struct HandlerLog {
+    std::vector<uint8_t> codes;
+    bool flagInside = true;
+    bool endInterrupt = true;
+    bool chainToBios = false;
+    InterruptHandler bios = nullptr;
+};
+HandlerLog handlerLog;
+
+void testKeyboardHandler()
+{
+    handlerLog.codes.push_back(inb(port::kKeyboardData));
+    handlerLog.flagInside = interruptsEnabled();
+    if (handlerLog.chainToBios) {
+        handlerLog.bios();
+        return;
+    }
+    if (handlerLog.endInterrupt) {
+        outb(port::kPicCommand, port::kNonSpecificEoi);
+    }
+}
+
+class InterruptsTest : public PlatformTest {
+protected:
+    void SetUp() override
+    {
+        handlerLog = HandlerLog{};
+        handlerLog.bios = getVector(9);
+    }
+};
+
+TEST_F(InterruptsTest, KeyboardInterruptWaitsForTheFlagAndForTheEndOfTheLastOne)
+{
+    setVector(9, testKeyboardHandler);
+    handlerLog.endInterrupt = false;
+    disableInterrupts();
+    machine.keyboardInput(0x1E);
+    machine.keyboardInput(0x9E);
+    static_cast<void>(inb(port::kSystemControlB));
+    delayMs(1);
+    EXPECT_TRUE(handlerLog.codes.empty());
+
+    enableInterrupts();
+    ASSERT_EQ(handlerLog.codes, std::vector<uint8_t>{0x1E});
+    EXPECT_FALSE(handlerLog.flagInside);
+    EXPECT_TRUE(interruptsEnabled());
+
+    static_cast<void>(inb(port::kSystemControlB));   // IRQ 1 still in service
+    EXPECT_EQ(handlerLog.codes.size(), 1u);
+    outb(port::kPicCommand, port::kNonSpecificEoi);
+    static_cast<void>(inb(port::kSystemControlB));
+    EXPECT_EQ(handlerLog.codes, (std::vector<uint8_t>{0x1E, 0x9E}));
+    EXPECT_EQ(inb(port::kKeyboardData), 0x9E);
+}
+
+TEST_F(InterruptsTest, BiosHandlerAcknowledgesAndFillsItsBuffer)
+{
+    machine.setTrace(true);
+    machine.keyboardInput(0x1E);
+    static_cast<void>(inb(port::kGamePort));
+    const std::vector<TraceEvent> expected = {
+        {TraceEvent::Kind::Interrupt, 9, 0x1E},
+        {TraceEvent::Kind::In, port::kKeyboardData, 0x1E},
+        {TraceEvent::Kind::In, port::kSystemControlB, 0x00},
+        {TraceEvent::Kind::Out, port::kSystemControlB, 0x80},
+        {TraceEvent::Kind::Out, port::kSystemControlB, 0x00},
+        {TraceEvent::Kind::Out, port::kPicCommand, 0x20},
+        {TraceEvent::Kind::In, port::kGamePort, 0xFF},
+    };
+    EXPECT_EQ(machine.takeTrace(), expected);
+
+    const struct {
+        uint8_t code;
+        char key;
+    } keys[] = {{0x9E, 0}, {0x02, '1'}, {0x0B, '0'}, {0x39, ' '}, {0x1C, '\r'}, {0x01, 0x1B},
+                {0x2A, 0},  {0x33, ','}, {0x35, '/'}, {0x48, 0},  {0x10, 'q'}, {0xC8, 0}};
+    std::vector<uint8_t> want = {'a'};
+    for (const auto& k : keys) {
+        machine.keyboardInput(k.code);
+        if (k.key != 0) {
+            want.push_back(static_cast<uint8_t>(k.key));
+        }
+    }
+    static_cast<void>(inb(port::kSystemControlB));
+    EXPECT_EQ(machine.biosKeyBuffer(), want);
+}
+
+TEST_F(InterruptsTest, BiosBufferHoldsSixteenKeys)
+{
+    for (int i = 0; i < 20; ++i) {
+        machine.keyboardInput(0x1F);   // 's'
+    }
+    enableInterrupts();
+    EXPECT_EQ(machine.biosKeyBuffer().size(), 16u);
+}
+
+TEST_F(InterruptsTest, VectorAccessesAreTraced)
+{
+    machine.setTrace(true);
+    const InterruptHandler old = getVector(9);
+    setVector(9, testKeyboardHandler);
+    EXPECT_EQ(getVector(9), testKeyboardHandler);
+    setVector(9, old);
+    const std::vector<TraceEvent> expected = {
+        {TraceEvent::Kind::GetVector, 9, 0},
+        {TraceEvent::Kind::SetVector, 9, 0},
+        {TraceEvent::Kind::GetVector, 9, 0},
+        {TraceEvent::Kind::SetVector, 9, 0},
+    };
+    EXPECT_EQ(machine.takeTrace(), expected);
+}
+
+TEST_F(InterruptsTest, DivideErrorVectorEndsTheProgram)
+{
+    Registers regs;
+    testing::internal::CaptureStderr();
+    try {
+        int86(0x00, regs);
+        ADD_FAILURE() << "the divide error handler returned";
+    } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.status, 3);
+        EXPECT_TRUE(exit.abnormal);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Divide error\n");
+    EXPECT_TRUE(interruptsEnabled());
+}
+
+TEST_F(InterruptsTest, HandlerLeavingByExceptionPutsTheFlagBack)
+{
+    setVector(9, [] { dosExit(2); });
+    machine.keyboardInput(0x1E);
+    try {
+        enableInterrupts();
+        ADD_FAILURE() << "the handler did not run";
+    } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.status, 2);
+        EXPECT_FALSE(exit.abnormal);
+    }
+    EXPECT_TRUE(interruptsEnabled());
+}
+
+} // namespace
+} // namespace platform::test
