@@ -67,53 +67,71 @@ void updateHeading()
     lastPlayerAngle = playerAngle;
 }
 
-void castColumns()
+void setUpRay(int16_t column)
 {
+    const int32_t k = column;
     const Fixed fracX = playerX & 0xFFFF;
     const Fixed fracY = playerY & 0xFFFF;
+    rayX = columnDirX[k];
+    rayY = columnDirY[k];
+    xPerY = xPerYTable[k];
+    yPerX = yPerXTable[k];
+    const bool okX = (slopeFlags[k] & 1) != 0;
+    const bool okY = (slopeFlags[k] & 2) != 0;
+    if (!okX) {
+        xPerY = rayX < 0 ? kMinusInfinity : kPlusInfinity;
+        rayStepX = static_cast<int16_t>(rayX < 0 ? -1 : 1);
+    }
+    if (okY) {
+        // The x-line bounding the eye's cell on the side the ray comes from.
+        xLine = lineOf(playerX);
+        const Fixed t = fixedMul(fracX, yPerX);
+        if (xPerY < 0) {
+            xLine = static_cast<int16_t>(xLine + 1);
+            yAtXLine = wrapAdd(t, wrapSub(playerY, yPerX));
+            rayStepX = -1;
+        } else {
+            yAtXLine = wrapSub(playerY, t);
+            rayStepX = 1;
+        }
+    } else {
+        // The crossing of x-lines keeps its old values: a ray with no x slope meets none.
+        yPerX = rayY < 0 ? kMinusInfinity : kPlusInfinity;
+        rayStepY = static_cast<int16_t>(rayY < 0 ? -1 : 1);
+    }
+    if (okX) {
+        yLine = lineOf(playerY);
+        const Fixed t = fixedMul(fracY, xPerY);
+        if (yPerX < 0) {
+            yLine = static_cast<int16_t>(yLine + 1);
+            xAtYLine = wrapAdd(t, wrapSub(playerX, xPerY));
+            rayStepY = -1;
+        } else {
+            xAtYLine = wrapSub(playerX, t);
+            rayStepY = 1;
+        }
+    }
+    xMajor = wrapAbs(xPerY) > wrapAbs(yPerX) ? 1 : 0;
+}
+
+int firstSkip()
+{
+    // Whether the minor-axis crossing behind the eye lies no farther out than the major one.
+    if (xMajor == 1) {
+        return wrapAbs(wrapSub(lineCoordinate(xLine), playerX)) >=
+               wrapAbs(wrapSub(xAtYLine, playerX)) ? 1 : 0;
+    }
+    return wrapAbs(wrapSub(lineCoordinate(yLine), playerY)) >=
+           wrapAbs(wrapSub(yAtXLine, playerY)) ? 1 : 0;
+}
+
+void castColumns()
+{
     screenColumn = static_cast<uint16_t>(windowOrigin + drawPage);
     currentColumn = 0;
     while (currentColumn < viewWidth) {
         const int32_t k = currentColumn;
-        rayX = columnDirX[k];
-        rayY = columnDirY[k];
-        xPerY = xPerYTable[k];
-        yPerX = yPerXTable[k];
-        const bool okX = (slopeFlags[k] & 1) != 0;
-        const bool okY = (slopeFlags[k] & 2) != 0;
-        if (!okX) {
-            xPerY = rayX < 0 ? kMinusInfinity : kPlusInfinity;
-            rayStepX = static_cast<int16_t>(rayX < 0 ? -1 : 1);
-        }
-        if (okY) {
-            // The x-line bounding the eye's cell on the side the ray comes from.
-            xLine = lineOf(playerX);
-            const Fixed t = fixedMul(fracX, yPerX);
-            if (xPerY < 0) {
-                xLine = static_cast<int16_t>(xLine + 1);
-                yAtXLine = wrapAdd(t, wrapSub(playerY, yPerX));
-                rayStepX = -1;
-            } else {
-                yAtXLine = wrapSub(playerY, t);
-                rayStepX = 1;
-            }
-        } else {
-            yPerX = rayY < 0 ? kMinusInfinity : kPlusInfinity;
-            rayStepY = static_cast<int16_t>(rayY < 0 ? -1 : 1);
-        }
-        if (okX) {
-            yLine = lineOf(playerY);
-            const Fixed t = fixedMul(fracY, xPerY);
-            if (yPerX < 0) {
-                yLine = static_cast<int16_t>(yLine + 1);
-                xAtYLine = wrapAdd(t, wrapSub(playerX, xPerY));
-                rayStepY = -1;
-            } else {
-                xAtYLine = wrapSub(playerX, t);
-                rayStepY = 1;
-            }
-        }
-        xMajor = wrapAbs(xPerY) > wrapAbs(yPerX) ? 1 : 0;
+        setUpRay(currentColumn);
 
         mirrorDepth = 0;
         // The column's plane is selected once; every drawer of the column writes through it.
@@ -127,15 +145,7 @@ void castColumns()
         floorLimit = static_cast<int16_t>(viewHeight - 1);
         skyLimit = 0;
 
-        if (xMajor == 1) {
-            const int skip = wrapAbs(wrapSub(lineCoordinate(xLine), playerX)) >=
-                             wrapAbs(wrapSub(xAtYLine, playerX)) ? 1 : 0;
-            walkX(skip);
-        } else {
-            const int skip = wrapAbs(wrapSub(lineCoordinate(yLine), playerY)) >=
-                             wrapAbs(wrapSub(yAtXLine, playerY)) ? 1 : 0;
-            walkY(skip);
-        }
+        walkers[xMajor](firstSkip());
 
         currentColumn = static_cast<int16_t>(currentColumn + 1);
         if ((currentColumn & 3) == 0) {

@@ -26,6 +26,11 @@ extern uint16_t screenColumn;   // window offset of row 0 of the current column 
 
 void updateHeading();
 void castColumns();
+// The ray of one window column from the tables: direction, slopes, steps, the crossings
+// behind the eye and the walker choice. castColumns calls it for each column.
+void setUpRay(int16_t column);
+// The skip flag of a column's first walk, from the crossings setUpRay placed.
+int firstSkip();
 
 void walkX(int skip);
 void walkY(int skip);

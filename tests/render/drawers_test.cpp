@@ -1,0 +1,266 @@
+#include "render/drawers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "display/video.h"
+#include "raycast/rays.h"
+#include "raycast/view.h"
+#include "resources/bitmap.h"
+#include "resources/resource.h"
+#include "scene.h"
+#include "world/player.h"
+
+namespace {
+
+// A texture of our own, made from an in-memory bitmap.
+class OwnTexture {
+public:
+    OwnTexture(uint16_t columns, uint16_t rows, const std::function<uint8_t(int u, int v)>& texel)
+    {
+        bitmap.header.w = columns;
+        bitmap.header.h = rows;
+        bitmap.body.length = static_cast<uint32_t>(columns) * rows;
+        bitmap.body.data = new uint8_t[bitmap.body.length];
+        for (int v = 0; v < rows; ++v) {
+            for (int u = 0; u < columns; ++u) {
+                bitmap.body.data[v * columns + u] = texel(u, v);
+            }
+        }
+        texture = std::make_unique<Texture>(columns, rows, bitmap, 0);
+    }
+
+    Bitmap bitmap;
+    std::unique_ptr<Texture> texture;
+};
+
+// A target column with guard bytes on both sides.
+class Column {
+public:
+    explicit Column(int rows, int stride = 1) : bytes(static_cast<size_t>((rows + 2 * kGuard) * stride), kCanary), stride(stride)
+    {
+        drawTarget = {bytes.data() + kGuard * stride, static_cast<int16_t>(stride)};
+    }
+    uint8_t operator[](int row) const { return bytes[static_cast<size_t>((row + kGuard) * stride)]; }
+    // Every byte outside rows 0 .. rows - 1 of the column (and between strided rows) is untouched.
+    bool guardsIntact(int rows) const
+    {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const int row = static_cast<int>(i) / stride - kGuard;
+            const bool drawable = static_cast<int>(i) % stride == 0 && row >= 0 && row < rows;
+            if (!drawable && bytes[i] != kCanary) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static constexpr int kGuard = 8;
+    static constexpr uint8_t kCanary = 0xEE;
+    std::vector<uint8_t> bytes;
+    int stride;
+};
+
+WallSlice sliceOf(const Texture& texture, double topEdge, double bottomEdge, uint16_t position = 0)
+{
+    WallSlice slice(0x01, position);
+    slice.texture = &texture;
+    slice.topEdge = static_cast<Fixed>(std::lround(topEdge * 65536));
+    slice.bottomEdge = static_cast<Fixed>(std::lround(bottomEdge * 65536));
+    slice.topRow = static_cast<int16_t>((slice.topEdge + 0xFFFF) >> 16);
+    slice.bottomRow = static_cast<int16_t>((slice.bottomEdge - 1) >> 16);
+    slice.edgeSpan = slice.bottomEdge - slice.topEdge;
+    return slice;
+}
+
+class DrawersTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        viewHeight = 200;
+        eyeHeight = 0x8000;
+    }
+
+    scene::Scene s{320, 200};
+    // Texel (u, v) = v + 1: a pixel tells the texture row; and u + 1 for the column.
+    OwnTexture rowsTexture{64, 64, [](int, int v) { return static_cast<uint8_t>(v + 1); }};
+    OwnTexture columnsTexture{64, 64, [](int u, int) { return static_cast<uint8_t>(u + 1); }};
+};
+
+TEST_F(DrawersTest, WorkedExampleStepsTheTextureDownTheFace)
+{
+    Column column(200);
+    WallSlice slice = sliceOf(*rowsTexture.texture, 60.0, 140.0);
+    ASSERT_EQ(slice.topRow, 60);
+    ASSERT_EQ(slice.bottomRow, 139);
+    drawWallColumn(slice);
+    EXPECT_EQ(column[60], 1);    // texel 0
+    EXPECT_EQ(column[61], 1);    // 0.8
+    EXPECT_EQ(column[62], 2);    // 1.6
+    EXPECT_EQ(column[139], 64);  // 63.2
+    EXPECT_EQ(column[59], Column::kCanary);
+    EXPECT_EQ(column[140], Column::kCanary);
+    EXPECT_TRUE(column.guardsIntact(200));
+}
+
+TEST_F(DrawersTest, ClippingToTheWindow)
+{
+    struct Case {
+        double top, bottom;
+        int16_t height;
+        int firstRow, lastRow;   // rows drawn, -1 for none
+    };
+    const Case cases[] = {
+        {200.0, 260.0, 200, -1, -1},     // starts below the window
+        {-100.0, 300.0, 200, 0, 199},    // taller than the window
+        {0.0, 360.0, 360, 0, 359},       // the tallest mode, drawn completely
+        {90.5, 109.5, 200, 91, 109},
+    };
+    for (const Case& c : cases) {
+        viewHeight = c.height;
+        Column column(c.height);
+        WallSlice slice = sliceOf(*rowsTexture.texture, c.top, c.bottom);
+        drawWallColumn(slice);
+        EXPECT_TRUE(column.guardsIntact(c.height));
+        for (int r = 0; r < c.height; ++r) {
+            const bool drawn = r >= c.firstRow && r <= c.lastRow;
+            if (!drawn) {
+                EXPECT_EQ(column[r], Column::kCanary) << r;
+                continue;
+            }
+            // Every drawn row shows the texture row it has unclipped (within a rounding).
+            const double texRow = (r - c.top) * 64.0 / (c.bottom - c.top);
+            EXPECT_NEAR(column[r] - 1, std::floor(texRow), 1) << c.top << " row " << r;
+        }
+        if (c.firstRow == 0 && c.top == -100.0) {
+            EXPECT_EQ(column[0], 1 + 16);   // 100 clipped rows at 0.16 texture rows each
+            EXPECT_EQ(slice.topRow, 0);
+            EXPECT_EQ(slice.bottomRow, 199);
+        }
+    }
+}
+
+TEST_F(DrawersTest, TexturePositionPicksTheColumn)
+{
+    for (const auto& [position, u] : {std::pair{0x0000, 0}, std::pair{0xFFFF, 63}, std::pair{0x8000, 32}}) {
+        Column column(200);
+        WallSlice slice = sliceOf(*columnsTexture.texture, 60.0, 140.0, static_cast<uint16_t>(position));
+        drawWallColumn(slice);
+        EXPECT_EQ(column[100], u + 1) << position;
+    }
+}
+
+TEST_F(DrawersTest, TextureRowsStayInsideTheColumn)
+{
+    // An eye higher or lower than the slice's edges make out puts the ends of the texture
+    // walk outside 0 .. rows; the rows drawn there repeat the first or last texel.
+    struct Case {
+        int32_t eye;
+        int row;
+        uint8_t texel;
+    };
+    const Case cases[] = {{0x7000, 60, 1}, {0x7000, 64, 1}, {0x9000, 139, 64}, {0x9000, 136, 64}};
+    for (const Case& c : cases) {
+        eyeHeight = c.eye;
+        Column column(200);
+        WallSlice slice = sliceOf(*rowsTexture.texture, 60.0, 140.0);
+        drawWallColumn(slice);
+        EXPECT_EQ(column[c.row], c.texel) << c.eye << " row " << c.row;
+    }
+}
+
+TEST_F(DrawersTest, MaskedColumnKeepsWhatLiesBehindItsZeroTexels)
+{
+    OwnTexture clear(64, 64, [](int, int) { return uint8_t{0}; });
+    OwnTexture opaque(64, 64, [](int u, int v) { return static_cast<uint8_t>(1 + ((u * 3 + v) & 0x7F)); });
+    OwnTexture striped(64, 64, [](int, int v) { return static_cast<uint8_t>(v % 2 == 0 ? 0 : 9); });
+
+    Column column(200);
+    WallSlice slice = sliceOf(*clear.texture, 20.0, 180.0);
+    drawMaskedColumn(slice);
+    EXPECT_TRUE(column.guardsIntact(0));   // nothing written at all
+
+    Column masked(200);
+    WallSlice a = sliceOf(*opaque.texture, -30.0, 150.5, 0x5000);
+    drawMaskedColumn(a);
+    Column solid(200);
+    WallSlice b = sliceOf(*opaque.texture, -30.0, 150.5, 0x5000);
+    drawWallColumn(b);
+    EXPECT_EQ(masked.bytes, solid.bytes);
+
+    Column stripes(200);
+    WallSlice c = sliceOf(*striped.texture, 36.0, 164.0);   // half a texel a row
+    drawMaskedColumn(c);
+    EXPECT_EQ(stripes[36], Column::kCanary);
+    EXPECT_EQ(stripes[37], Column::kCanary);
+    EXPECT_EQ(stripes[38], 9);
+    EXPECT_EQ(stripes[39], 9);
+    EXPECT_EQ(stripes[40], Column::kCanary);
+}
+
+TEST_F(DrawersTest, CopyOutClipsAgainAndWritesTheScreenColumn)
+{
+    std::vector<uint8_t> buffer(200);
+    for (size_t i = 0; i < buffer.size(); ++i) {
+        buffer[i] = static_cast<uint8_t>(i + 1);
+    }
+    std::vector<uint8_t> screen(0x10000, 0);
+    columnPlane = screen.data();
+    screenColumn = 0x1234;
+    drawTarget = {buffer.data(), 1};
+    WallSlice slice = sliceOf(*rowsTexture.texture, -20.0, 150.0);
+    OwnTexture clear(64, 64, [](int, int) { return uint8_t{0}; });
+    slice.texture = clear.texture.get();
+    drawMaskedColumn(slice);   // clips to rows 0 .. 149 and draws nothing
+    EXPECT_EQ(slice.topRow, 0);
+    EXPECT_EQ(slice.bottomRow, 149);
+    copyColumnBuffer(slice, buffer.data());
+    int written = 0;
+    for (size_t o = 0; o < screen.size(); ++o) {
+        written += screen[o] != 0;
+    }
+    EXPECT_EQ(written, 150);
+    EXPECT_EQ(screen[0x1234], 1);
+    EXPECT_EQ(screen[0x1234 + 149 * pitch], 150);
+
+    // The unclipped slice copies the same rows.
+    std::vector<uint8_t> again(0x10000, 0);
+    columnPlane = again.data();
+    WallSlice unclipped = sliceOf(*rowsTexture.texture, -20.0, 150.0);
+    copyColumnBuffer(unclipped, buffer.data());
+    EXPECT_EQ(again, screen);
+}
+
+TEST_F(DrawersTest, ScaleZeroDrawsNothing)
+{
+    Column column(200);
+    WallSlice slice(0x01, 0x8000);
+    slice.project(0);
+    drawWallColumn(slice);
+    EXPECT_TRUE(column.guardsIntact(0));
+}
+
+TEST_F(DrawersTest, TallSlicesFillTheWindowAndNoMore)
+{
+    s.setMode(400, 300);
+    for (const int32_t eye : {0, 0x2000, 0x8000, 0xFFFF}) {
+        eyeHeight = eye;
+        lastEyeHeight = eye - 1;
+        updateEyeHeight();
+        for (Fixed scale = 0x200000; scale <= 0x400000; scale += 0x10001) {
+            Column column(300, pitch);
+            WallSlice slice(0x01, 0x8000);
+            slice.project(scale);
+            drawWallColumn(slice);
+            ASSERT_TRUE(column.guardsIntact(300)) << scale << " eye " << eye;
+            // The face covers the horizon, so the row there is drawn.
+            EXPECT_NE(column[150], Column::kCanary) << scale;
+        }
+    }
+}
+
+} // namespace

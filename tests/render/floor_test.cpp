@@ -1,0 +1,186 @@
+#include "render/floor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "raycast/rays.h"
+#include "raycast/view.h"
+#include "render/sky.h"
+#include "scene.h"
+#include "world/player.h"
+
+namespace {
+
+using scene::cells;
+
+class FloorTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        displayFlags = 0;
+        eyeHeight = 0x8000;
+        lastEyeHeight = eyeHeight;
+        currentColumn = 0;
+        mirroredX = 0;
+        mirroredY = 0;
+        columnDirX[0] = 0;
+        columnDirY[0] = 0;
+        eyeX = 0;
+        eyeY = 0;
+        // A sky block of our own: each offset holds a value of its own row and column.
+        sky.resize(65536);
+        for (size_t i = 0; i < sky.size(); ++i) {
+            sky[i] = static_cast<uint8_t>((i >> 8) * 3 + (i & 0xFF) * 5);
+        }
+        skyBase = sky.data();
+        skyOrigin = 0;
+        column.assign(200, 0xEE);
+        drawTarget = {column.data(), 1};
+        floorLimit = 199;
+        skyLimit = 0;
+    }
+    void TearDown() override { skyBase = nullptr; }
+
+    // A face covering rows top .. bottom, as drawFloorAndSky sees it.
+    static WallSlice face(int16_t top, int16_t bottom)
+    {
+        WallSlice slice(0x01, 0);
+        slice.topRow = top;
+        slice.bottomRow = bottom;
+        return slice;
+    }
+
+    scene::Scene s{320, 200};
+    std::vector<uint8_t> sky;
+    std::vector<uint8_t> column;
+};
+
+TEST_F(FloorTest, RowTableFromTheEyeHeight)
+{
+    displayFlags = kShowFloor;
+    lastEyeHeight = eyeHeight - 1;
+    updateEyeHeight();
+    EXPECT_EQ(rowDistance[100], fixedDiv(0x8000, 102));
+    EXPECT_EQ(rowDistance[99], fixedDiv(0x80000 + 0x8000, 102));
+    EXPECT_EQ(rowDistance[101], fixedDiv(0x8000, 204));
+    EXPECT_EQ(rowDistance[0], fixedDiv(0x88000, 100 * 102));
+    EXPECT_EQ(rowDistance[199], fixedDiv(0x8000, 100 * 102));
+}
+
+TEST_F(FloorTest, NoRebuildWhileBothAreOffAndAForcedOneWhenSwitchedOn)
+{
+    rowDistance[150] = 0x1234;
+    eyeHeight = 0x6000;
+    updateEyeHeight();
+    EXPECT_EQ(rowDistance[150], 0x1234);
+    EXPECT_EQ(rowsAboveEye, fixedMul(rowsPerUnit, 0x6000));
+    // Switching one on forces the update, as the key handling does.
+    displayFlags = kShowSky;
+    lastEyeHeight = eyeHeight - 1;
+    updateEyeHeight();
+    EXPECT_EQ(rowDistance[150], fixedDiv(0x10000 - 0x6000, 51 * 102));
+}
+
+TEST_F(FloorTest, FirstFaceFillsToTheWindowEdges)
+{
+    WallSlice slice = face(80, 120);
+    drawFloorAndSky(slice);
+    for (int r = 0; r < 200; ++r) {
+        const uint8_t expected = r < 80 ? kPlainSky : (r > 120 ? kPlainFloor : 0xEE);
+        EXPECT_EQ(column[r], expected) << r;
+    }
+    EXPECT_EQ(floorLimit, 120);
+    EXPECT_EQ(skyLimit, 80);
+
+    // A farther face fills only between the limits: its own outermost rows stay open.
+    WallSlice farther = face(90, 110);
+    column.assign(200, 0xEE);
+    drawFloorAndSky(farther);
+    for (int r = 0; r < 200; ++r) {
+        const bool filled = (r >= 80 && r < 90) || (r > 110 && r <= 120);
+        EXPECT_EQ(column[r] != 0xEE, filled) << r;
+    }
+    EXPECT_EQ(floorLimit, 110);
+    EXPECT_EQ(skyLimit, 90);
+}
+
+TEST_F(FloorTest, RunsThatAreEmptyOrUnreasonableAreSkipped)
+{
+    struct Case {
+        int16_t floorLimit, skyLimit, top, bottom;
+    };
+    const Case cases[] = {
+        {120, 80, 80, 120},    // bottomRow == floorLimit, topRow == skyLimit: n = 0
+        {120, 80, 60, 140},    // a nearer face's rows: n < 0
+        {199, 0, 250, -1},     // n = viewHeight on both sides
+        {50, 0, 201, -10},     // safety: foot above the window's top, top below its bottom
+    };
+    for (const Case& c : cases) {
+        column.assign(200, 0xEE);
+        floorLimit = c.floorLimit;
+        skyLimit = c.skyLimit;
+        WallSlice slice = face(c.top, c.bottom);
+        drawFloorAndSky(slice);
+        EXPECT_EQ(column, std::vector<uint8_t>(200, 0xEE)) << c.top << " " << c.bottom;
+        EXPECT_EQ(floorLimit, c.floorLimit);
+        EXPECT_EQ(skyLimit, c.skyLimit);
+    }
+}
+
+TEST_F(FloorTest, TexelsOfAPointOnTheFloorAndOnTheSky)
+{
+    displayFlags = kShowFloor | kShowSky;
+    lastEyeHeight = eyeHeight - 1;
+    updateEyeHeight();
+    // The first floor row (101) and the last sky row (99) both reach (2.5, 7.25).
+    columnDirX[0] = cells(0.5);
+    columnDirY[0] = cells(0.25);
+    rowDistance[100] = 0x10000;
+    rowDistance[99] = 0x10000;
+    eyeX = cells(2.0);
+    eyeY = cells(7.0);
+    skyOrigin = 0x1234;
+    WallSlice slice = face(100, 100);
+    drawFloorAndSky(slice);
+    EXPECT_EQ(column[101], floorTexture[32 * 64 + 16]);
+    EXPECT_EQ(column[101], scene::texel(8, 32, 16));
+    EXPECT_EQ(column[99], sky[0x1234 + 10 * 256 + 29]);
+
+    // Seen in a mirror across x, the direction's x runs the other way: (1.5, 7.25).
+    floorLimit = 199;
+    skyLimit = 0;
+    mirroredX = 1;
+    drawFloorAndSky(slice);
+    EXPECT_EQ(column[101], scene::texel(8, 32, 16));   // the fraction of 1.5 is that of 2.5
+    EXPECT_EQ(column[99], sky[0x1234 + 6 * 256 + 29]);
+}
+
+TEST_F(FloorTest, SkyOffsetsWrapInsideTheBlock)
+{
+    displayFlags = kShowSky;
+    lastEyeHeight = eyeHeight - 1;
+    updateEyeHeight();
+    rowDistance[0] = 0;
+    eyeX = cells(63.75);   // image row 255
+    eyeY = cells(0.5);     // image column 2
+    skyOrigin = 0xFFFF;
+    WallSlice slice = face(1, 199);
+    drawFloorAndSky(slice);
+    EXPECT_EQ(column[0], sky[static_cast<uint16_t>(0xFFFF + 255 * 256 + 2)]);
+}
+
+TEST_F(FloorTest, NegativeCoordinatesTileLikePositiveOnes)
+{
+    displayFlags = kShowFloor;
+    lastEyeHeight = eyeHeight - 1;
+    updateEyeHeight();
+    rowDistance[100] = 0;
+    eyeX = cells(-0.5);    // fraction 0.5: texture column 32
+    eyeY = cells(-0.75);   // fraction 0.25: row 16
+    WallSlice slice = face(100, 100);
+    drawFloorAndSky(slice);
+    EXPECT_EQ(column[101], scene::texel(8, 32, 16));
+}
+
+} // namespace
