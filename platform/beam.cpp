@@ -12,6 +12,13 @@ struct BeamPosition {
     uint32_t dot;
 };
 
+BeamPosition positionOf(uint64_t dot, const BeamTiming& timing, uint64_t frameDots)
+{
+    const uint64_t inFrame = dot % frameDots;
+    return BeamPosition{dot - inFrame, static_cast<uint32_t>(inFrame / timing.dotsPerLine),
+                        static_cast<uint32_t>(inFrame % timing.dotsPerLine)};
+}
+
 } // namespace
 
 void Beam::retune(const BeamTiming& timing, uint64_t nowNs)
@@ -64,13 +71,6 @@ uint64_t Beam::retraceStartsUpTo(uint64_t dot) const
         return 0;
     }
     return (dot - first) / frameDots() + 1;
-}
-
-static BeamPosition positionOf(uint64_t dot, const BeamTiming& timing, uint64_t frameDots)
-{
-    const uint64_t inFrame = dot % frameDots;
-    return BeamPosition{dot - inFrame, static_cast<uint32_t>(inFrame / timing.dotsPerLine),
-                        static_cast<uint32_t>(inFrame % timing.dotsPerLine)};
 }
 
 bool Beam::inVerticalRetrace(uint64_t nowNs) const

@@ -51,7 +51,8 @@ void enterRaw()
         terminal.atexitRegistered = true;
     }
     termios raw = terminal.saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON | ISIG | IEXTEN));
+    // Ctrl-C keeps its signal, as at a DOS prompt; the handler puts the terminal back first.
+    raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON | IEXTEN));
     raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;

@@ -111,7 +111,8 @@ public:
     void setJoystick(bool present, double x = 0.0, double y = 0.0);   // axes -1.0 .. 1.0
 
     // ---- output to the host ----
-    void scanOut(Picture& picture) const;           // the picture at the latched start address
+    void scanOut(Picture& picture) const;           // the picture at the latched start address;
+                                                    // empty in text mode (the console shows it)
     DisplayTiming timing() const;
     bool graphicsMode() const;                      // false after int 0x10 AX 3
     uint16_t latchedStartAddress() const;
@@ -136,7 +137,7 @@ public:
 
     Host& host();
 
-    struct Devices;   // defined in machine.cpp
+    struct Devices;   // defined in platform/devices.h
     Devices& devices();
 
 private:

@@ -10,8 +10,6 @@ namespace platform {
 
 namespace {
 
-Machine::Devices& devicesOf(Machine& machine) { return machine.devices(); }
-
 // A software interrupt runs its handler with the interrupt flag clear, like the INT
 // instruction, and the flag comes back with the handler's return.
 class SoftwareInterruptScope {
@@ -32,7 +30,7 @@ private:
 
 uint8_t readInputStatus1(Machine& machine, uint16_t port)
 {
-    Machine::Devices& d = devicesOf(machine);
+    Machine::Devices& d = machine.devices();
     const bool sameRun = d.poll.lastCallWasStatusRead;
     if (sameRun && d.poll.polling) {
         // The program spins on the retrace bit: let the host sleep (or jump) to its next change.
@@ -52,7 +50,7 @@ uint8_t readInputStatus1(Machine& machine, uint16_t port)
 uint8_t inb(uint16_t port)
 {
     Machine& machine = Machine::current();
-    Machine::Devices& d = devicesOf(machine);
+    Machine::Devices& d = machine.devices();
     core::syncDisplay(machine);
     core::takeInterrupts(machine);
     uint8_t value = 0;
@@ -70,7 +68,7 @@ void outb(uint16_t port, uint8_t value)
 {
     Machine& machine = Machine::current();
     core::enterCall(machine);
-    devicesOf(machine).trace.record(TraceEvent::Kind::Out, port, value);
+    machine.devices().trace.record(TraceEvent::Kind::Out, port, value);
     core::writePort(machine, port, value);
 }
 
@@ -78,7 +76,7 @@ void outw(uint16_t port, uint16_t value)
 {
     Machine& machine = Machine::current();
     core::enterCall(machine);
-    devicesOf(machine).trace.record(TraceEvent::Kind::OutWord, port, value);
+    machine.devices().trace.record(TraceEvent::Kind::OutWord, port, value);
     core::writePort(machine, port, static_cast<uint8_t>(value & 0xFF));
     core::writePort(machine, static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
@@ -87,42 +85,42 @@ InterruptHandler getVector(uint8_t number)
 {
     Machine& machine = Machine::current();
     core::enterCall(machine);
-    devicesOf(machine).trace.record(TraceEvent::Kind::GetVector, number, 0);
-    return devicesOf(machine).processor.vectors[number];
+    machine.devices().trace.record(TraceEvent::Kind::GetVector, number, 0);
+    return machine.devices().processor.vectors[number];
 }
 
 void setVector(uint8_t number, InterruptHandler handler)
 {
     Machine& machine = Machine::current();
     core::enterCall(machine);
-    devicesOf(machine).trace.record(TraceEvent::Kind::SetVector, number, 0);
-    devicesOf(machine).processor.vectors[number] = handler;
+    machine.devices().trace.record(TraceEvent::Kind::SetVector, number, 0);
+    machine.devices().processor.vectors[number] = handler;
 }
 
 void disableInterrupts()
 {
     Machine& machine = Machine::current();
     core::enterCall(machine);
-    devicesOf(machine).processor.interruptFlag = false;
+    machine.devices().processor.interruptFlag = false;
 }
 
 void enableInterrupts()
 {
     Machine& machine = Machine::current();
     core::enterCall(machine);
-    devicesOf(machine).processor.interruptFlag = true;
+    machine.devices().processor.interruptFlag = true;
     core::takeInterrupts(machine);
 }
 
 bool interruptsEnabled()
 {
-    return devicesOf(Machine::current()).processor.interruptFlag;
+    return Machine::current().devices().processor.interruptFlag;
 }
 
 void int86(uint8_t number, Registers& regs)
 {
     Machine& machine = Machine::current();
-    Machine::Devices& d = devicesOf(machine);
+    Machine::Devices& d = machine.devices();
     core::enterCall(machine);
     d.trace.record(TraceEvent::Kind::Interrupt, number, regs.ax);
     switch (number) {
@@ -149,28 +147,28 @@ void int86(uint8_t number, Registers& regs)
 
 const uint8_t* romPointer(uint16_t segment, uint16_t offset)
 {
-    return devicesOf(Machine::current()).bios.romPointer(segment, offset);
+    return Machine::current().devices().bios.romPointer(segment, offset);
 }
 
 uint32_t biosTicks()
 {
     Machine& machine = Machine::current();
-    return devicesOf(machine).bios.ticks(machine.host().nowNs());
+    return machine.devices().bios.ticks(machine.host().nowNs());
 }
 
 void videoStore(uint16_t offset, uint8_t value)
 {
-    devicesOf(Machine::current()).vga.store(offset, value);
+    Machine::current().devices().vga.store(offset, value);
 }
 
 uint8_t videoLoad(uint16_t offset)
 {
-    return devicesOf(Machine::current()).vga.load(offset);
+    return Machine::current().devices().vga.load(offset);
 }
 
 uint8_t* selectedPlane()
 {
-    return devicesOf(Machine::current()).vga.selectedPlane();
+    return Machine::current().devices().vga.selectedPlane();
 }
 
 void frameTimerStart()

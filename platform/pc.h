@@ -45,7 +45,8 @@ uint32_t biosTicks();
 void videoStore(uint16_t offset, uint8_t value);
 uint8_t videoLoad(uint16_t offset);   // through the graphics controller's read map select
 // Base of the one plane the map mask selects (64 KB). A drawer that has selected exactly one
-// plane writes through this pointer, which is exactly what its stores would reach.
+// plane writes through this pointer, which is exactly what its stores would reach. With several
+// planes in the mask it is the lowest of them; with none, memory the display never shows.
 uint8_t* selectedPlane();
 
 // ---- DOS ------------------------------------------------------------------------------------

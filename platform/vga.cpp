@@ -1,6 +1,7 @@
 #include "platform/vga.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ports.h"
 
@@ -28,7 +29,7 @@ uint8_t rotateRight(uint8_t value, unsigned count)
 
 } // namespace
 
-RegisterByte* SequencerRegisters::at(uint8_t index)
+const RegisterByte* SequencerRegisters::at(uint8_t index) const
 {
     switch (index) {
     case 0x00: return &reset;
@@ -40,7 +41,12 @@ RegisterByte* SequencerRegisters::at(uint8_t index)
     }
 }
 
-RegisterByte* CrtcRegisters::at(uint8_t index)
+RegisterByte* SequencerRegisters::at(uint8_t index)
+{
+    return const_cast<RegisterByte*>(std::as_const(*this).at(index));
+}
+
+const RegisterByte* CrtcRegisters::at(uint8_t index) const
 {
     switch (index) {
     case 0x00: return &horizontalTotal;
@@ -72,7 +78,12 @@ RegisterByte* CrtcRegisters::at(uint8_t index)
     }
 }
 
-RegisterByte* GraphicsRegisters::at(uint8_t index)
+RegisterByte* CrtcRegisters::at(uint8_t index)
+{
+    return const_cast<RegisterByte*>(std::as_const(*this).at(index));
+}
+
+const RegisterByte* GraphicsRegisters::at(uint8_t index) const
 {
     switch (index) {
     case 0x00: return &setReset;
@@ -88,7 +99,12 @@ RegisterByte* GraphicsRegisters::at(uint8_t index)
     }
 }
 
-RegisterByte* AttributeRegisters::at(uint8_t index)
+RegisterByte* GraphicsRegisters::at(uint8_t index)
+{
+    return const_cast<RegisterByte*>(std::as_const(*this).at(index));
+}
+
+const RegisterByte* AttributeRegisters::at(uint8_t index) const
 {
     if (index < 16) {
         return &palette[index];
@@ -101,6 +117,11 @@ RegisterByte* AttributeRegisters::at(uint8_t index)
     case 0x14: return &colorSelect;
     default: return nullptr;
     }
+}
+
+RegisterByte* AttributeRegisters::at(uint8_t index)
+{
+    return const_cast<RegisterByte*>(std::as_const(*this).at(index));
 }
 
 Vga::Vga(uint64_t nowNs)
@@ -220,25 +241,25 @@ bool Vga::isVgaPort(uint16_t port)
 
 uint8_t Vga::crtc(uint8_t index) const
 {
-    const RegisterByte* r = const_cast<CrtcRegisters&>(crtc_).at(index);
+    const RegisterByte* r = crtc_.at(index);
     return r != nullptr ? r->value : 0xFF;
 }
 
 uint8_t Vga::sequencer(uint8_t index) const
 {
-    const RegisterByte* r = const_cast<SequencerRegisters&>(sequencer_).at(index);
+    const RegisterByte* r = sequencer_.at(index);
     return r != nullptr ? r->value : 0xFF;
 }
 
 uint8_t Vga::graphicsController(uint8_t index) const
 {
-    const RegisterByte* r = const_cast<GraphicsRegisters&>(graphics_).at(index);
+    const RegisterByte* r = graphics_.at(index);
     return r != nullptr ? r->value : 0xFF;
 }
 
 uint8_t Vga::attribute(uint8_t index) const
 {
-    const RegisterByte* r = const_cast<AttributeRegisters&>(attribute_).at(index);
+    const RegisterByte* r = attribute_.at(index);
     return r != nullptr ? r->value : 0xFF;
 }
 

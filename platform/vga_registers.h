@@ -39,6 +39,7 @@ struct SequencerRegisters {
     RegisterByte characterMapSelect;        // 0x03
     MemoryModeRegister memoryMode;          // 0x04
 
+    const RegisterByte* at(uint8_t index) const;   // null past the last register
     RegisterByte* at(uint8_t index);
 };
 
@@ -102,6 +103,7 @@ struct CrtcRegisters {
     CrtcModeControlRegister crtcModeControl;         // 0x17
     RegisterByte lineCompare;                        // 0x18
 
+    const RegisterByte* at(uint8_t index) const;   // null past the last register
     RegisterByte* at(uint8_t index);
 };
 
@@ -136,6 +138,7 @@ struct GraphicsRegisters {
     RegisterByte colorDontCare;                     // 0x07
     RegisterByte bitMask;                           // 0x08
 
+    const RegisterByte* at(uint8_t index) const;   // null past the last register
     RegisterByte* at(uint8_t index);
 };
 
@@ -155,6 +158,7 @@ struct AttributeRegisters {
     RegisterByte horizontalPixelPanning;              // 0x13
     RegisterByte colorSelect;                         // 0x14
 
+    const RegisterByte* at(uint8_t index) const;   // null past the last register
     RegisterByte* at(uint8_t index);
 };
 
