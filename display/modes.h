@@ -7,9 +7,9 @@
 #include <memory>
 
 struct ModeInfo {
-    const char* name;   // also the name of the mode's register file
-    int16_t width;
-    int16_t height;
+    const char* name = nullptr;   // also the name of its register file
+    int16_t width = 0;
+    int16_t height = 0;
 };
 
 struct RegisterRecord {

@@ -45,6 +45,9 @@ protected:
         return ports;
     }
 
+    // KeyState is packed, so its count is read by value rather than bound to a reference.
+    uint16_t pressesOf(uint8_t key) const { return keyboard.keys[key].presses; }
+
     platform::VirtualHost host;
     platform::Machine machine{host};
     Keyboard keyboard;
@@ -76,9 +79,9 @@ TEST_F(KeyboardTest, PressesCountTransitionsFromUpToDown)
         }
         type(c.codes);
         EXPECT_EQ(keyboard.keys[c.key].down, c.down);
-        EXPECT_EQ(keyboard.keys[c.key].presses, c.presses);
+        EXPECT_EQ(pressesOf(c.key), c.presses);
         EXPECT_EQ(keyboard.takePresses(c.key), c.presses);
-        EXPECT_EQ(keyboard.keys[c.key].presses, 0);
+        EXPECT_EQ(pressesOf(c.key), 0);
         EXPECT_EQ(keyboard.keys[c.key].down, c.down);
     }
 }
@@ -99,7 +102,7 @@ TEST_F(KeyboardTest, KeysReachTheBiosOnlyWhileChaining)
 {
     type({0x1E, 0x9E});   // a
     EXPECT_EQ(machine.biosKeyBuffer(), std::vector<uint8_t>{'a'});
-    EXPECT_EQ(keyboard.keys[0x1E].presses, 1);
+    EXPECT_EQ(pressesOf(0x1E), 1);
 
     chainKeyboard = 0;
     const uint8_t portB = platform::inb(0x61);
@@ -113,7 +116,7 @@ TEST_F(KeyboardTest, KeysReachTheBiosOnlyWhileChaining)
     };
     EXPECT_EQ(portTrace(), expected);
     EXPECT_EQ(machine.biosKeyBuffer(), std::vector<uint8_t>{'a'});
-    EXPECT_EQ(keyboard.keys[0x30].presses, 1);
+    EXPECT_EQ(pressesOf(0x30), 1);
 }
 
 TEST_F(KeyboardTest, InstallingTwiceKeepsTheFirstVectorAndRemovingTwiceRestoresOnce)
