@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include "display/video.h"
