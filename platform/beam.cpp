@@ -111,7 +111,10 @@ uint64_t Beam::nextRetraceStartNs(uint64_t nowNs) const
 
 uint64_t Beam::takeRetraceStarts(uint64_t nowNs)
 {
-    const uint64_t dot = dotsAt(nowNs);
+    uint64_t dot = dotsAt(nowNs);
+    if (anyCounted_ && dot < countedDot_) {
+        dot = countedDot_;   // a clock that stepped back brings no retrace
+    }
     uint64_t starts = retraceStartsUpTo(dot);
     if (anyCounted_) {
         starts -= retraceStartsUpTo(countedDot_);
