@@ -59,12 +59,15 @@ TEST(MenuTest, OnlyTheDigitsOfTheModesAreTaken)
         int result = -1;
         int status = 0;
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         try {
             result = selectMode();
         } catch (const platform::ProgramExit& exit) {
             status = exit.status;
         }
+        const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), kMenu + c.echo);
+        EXPECT_EQ(err.empty(), c.result >= 0) << "closed input is reported";
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(status, c.result < 0 ? 1 : 0);
     }
