@@ -1,0 +1,113 @@
+#include "tools/data_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "tools/clouds.h"
+#include "tools/palette.h"
+#include "tools/registers.h"
+#include "tools/textures.h"
+#include "tools/title.h"
+
+namespace tools {
+
+namespace {
+
+constexpr BitmapLayout kIlbmPacked{BitmapForm::Ilbm, BodyCompression::ByteRun1, 1, 1};
+constexpr BitmapLayout kIlbmStored{BitmapForm::Ilbm, BodyCompression::Stored, 1, 1};
+constexpr BitmapLayout kPbmPacked{BitmapForm::Pbm, BodyCompression::ByteRun1, 1, 1};
+constexpr BitmapLayout kPbmStored{BitmapForm::Pbm, BodyCompression::Stored, 1, 1};
+
+// A 320x200 picture fills a 4:3 screen, so its pixels are 5 wide to 6 tall.
+constexpr BitmapLayout kTitleLayout{BitmapForm::Ilbm, BodyCompression::ByteRun1, 5, 6};
+
+std::vector<uint8_t> bytesOf(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// A 16x16 swatch, one pixel of every colour; the program only takes its CMAP.
+Image paletteSwatch()
+{
+    Image image(16, 16);
+    for (int i = 0; i < 256; ++i) {
+        image.at(i % 16, i / 16) = static_cast<uint8_t>(i);
+    }
+    return image;
+}
+
+}  // namespace
+
+const std::vector<TextureFile>& textureFiles()
+{
+    static const std::vector<TextureFile> kFiles = {
+        {"stone.lbm", kIlbmPacked},    // 0
+        {"brick.pbm", kPbmPacked},     // 1
+        {"grille.lbm", kIlbmStored},   // 2
+        {"wood.pbm", kPbmStored},      // 3
+        {"lattice.lbm", kIlbmPacked},  // 4
+        {"bars.pbm", kPbmPacked},      // 5
+        {"mirror.lbm", kIlbmPacked},   // 6
+        {"banner.pbm", kPbmStored},    // 7
+        {"floor.lbm", kIlbmStored},    // 8
+        {"metal.pbm", kPbmPacked},     // 9
+        {"moss.lbm", kIlbmPacked},     // 10
+    };
+    return kFiles;
+}
+
+std::vector<DataFile> buildDataFiles()
+{
+    const Palette palette = gamePalette();
+    std::vector<DataFile> files;
+
+    // The list: the count, then one entry a line of columns, rows, tag and file; the tag is the
+    // texture's number.
+    std::ostringstream list;
+    list << kTextureCount << '\n';
+    std::vector<DataFile> textures;
+    for (int k = 0; k < kTextureCount; ++k) {
+        const TextureFile& file = textureFiles()[static_cast<size_t>(k)];
+        const Image image = drawTexture(k);
+        list << image.width << ' ' << image.height << ' ' << k << ' ' << file.name << '\n';
+        textures.push_back({file.name, encodeBitmap(image, palette, file.layout)});
+    }
+    files.push_back({"resource.dat", bytesOf(list.str())});
+    files.insert(files.end(), textures.begin(), textures.end());
+
+    files.push_back({"zz.lbm", encodeBitmap(drawTitle(), titlePalette(), kTitleLayout)});
+    files.push_back({"pal.lbm", encodeBitmap(paletteSwatch(), palette, kIlbmPacked)});
+    files.push_back({"clouds.dat", drawClouds().pixels});
+    for (const ModeTiming& mode : modeTimings()) {
+        files.push_back({mode.fileName, encodeRecords(modeRecords(mode))});
+    }
+    return files;
+}
+
+bool writeDataFiles(const std::filesystem::path& dir, std::string& error)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        error = dir.string() + ": cannot create the directory: " + ec.message();
+        return false;
+    }
+    for (const DataFile& file : buildDataFiles()) {
+        const std::filesystem::path path = dir / file.name;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (out) {
+            out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+            out.close();
+        }
+        if (!out) {
+            error = path.string() + ": cannot write the file: " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace tools
