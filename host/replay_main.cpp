@@ -136,10 +136,10 @@ public:
         return us >= 3600ull * 1000000ull ? 0xFFFFFFFFu : static_cast<uint32_t>(us);
     }
 
-    void videoModeSet(const platform::Machine&, bool graphics) override
+    void videoModeSetting(const platform::Machine&) override
     {
-        // Text mode after the loop: the last frame's picture, still on display, is written too.
-        if (!graphics && frame_ > 0 && saved_ < frame_) {
+        // The mode set after the loop: the last frame's picture, still on display, is written too.
+        if (frame_ > 0 && saved_ < frame_) {
             savePicture(frame_ - 1);
         }
     }

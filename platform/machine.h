@@ -26,6 +26,8 @@ public:
 
     // A vertical retrace has begun: the start address is latched and the picture is complete.
     virtual void verticalRetrace(const Machine&) {}
+    // The video BIOS is about to set a mode: the picture on display is still the old one.
+    virtual void videoModeSetting(const Machine&) {}
     // The video BIOS set a mode: graphics (0x13) or text (3).
     virtual void videoModeSet(const Machine&, bool graphics) { static_cast<void>(graphics); }
 

@@ -125,6 +125,9 @@ void int86(uint8_t number, Registers& regs)
     d.trace.record(TraceEvent::Kind::Interrupt, number, regs.ax);
     switch (number) {
     case 0x10: {
+        if ((regs.ax >> 8) == 0x00) {
+            machine.host().videoModeSetting(machine);
+        }
         const Bios::ModeChange change = d.bios.videoService(regs, d.vga, machine.host().nowNs());
         if (change != Bios::ModeChange::None) {
             machine.host().videoModeSet(machine, change == Bios::ModeChange::Graphics);
