@@ -23,7 +23,8 @@ std::string expand(std::string text, const std::string& dir)
     return text;
 }
 
-// A list of count entries, entry i being entries[i] or else the good 64x64 wall.
+// A texture list: the count, then entriesWritten entries, each the good 64x64 wall unless
+// replaced gives another text for its index.
 std::string list(const std::string& count, int entriesWritten,
                  const std::vector<std::pair<int, std::string>>& replaced = {})
 {
@@ -61,6 +62,7 @@ TEST(BadInput, MessageAndExitStatus)
 {
     const Bytes wall = storedBitmap("PBM ", 64, 64, Bytes(4096, 5));
     const Bytes good = storedBitmap("ILBM", 4, 4, Bytes(16, 1));
+    const std::string longName = std::string(66, 'n') + ".lbm";
     const BadInput cases[] = {
         {"file missing", Loader::Bitmap, {}, "", "IffStream: error opening {dir}/bad.lbm\n", 1},
         {"not FORM", Loader::Bitmap, Bytes{'L', 'I', 'S', 'T', 0, 0, 0, 4, 'I', 'L', 'B', 'M'}, "",
@@ -78,38 +80,43 @@ TEST(BadInput, MessageAndExitStatus)
          "{dir}/bad.lbm: no BMHD chunk\n", 1},
         {"no BODY", Loader::Bitmap, form("ILBM", {chunk("BMHD", bmhd(4, 4, 0))}), "",
          "{dir}/bad.lbm: no BODY chunk\n", 1},
-        {"stored BODY short", Loader::Bitmap, form("PBM ", {chunk("BMHD", bmhd(64, 64, 0)), chunk("BODY", Bytes(4095, 1))}),
-         "", "{dir}/bad.lbm: BODY holds 4095 bytes, fewer than 64x64\n", 1},
+        {"stored BODY short", Loader::Bitmap,
+         form("PBM ", {chunk("BMHD", bmhd(64, 64, 0)), chunk("BODY", Bytes(4095, 1))}), "",
+         "{dir}/bad.lbm: BODY holds 4095 bytes, fewer than 64x64\n", 1},
         {"BODY of compression 2 short", Loader::Bitmap,
          form("PBM ", {chunk("BMHD", bmhd(8, 8, 2)), chunk("BODY", Bytes(10, 1))}), "",
          "{dir}/bad.lbm: BODY holds 10 bytes, fewer than 8x8\n", 1},
         {"packed picture beyond 16-bit size", Loader::Bitmap,
          form("ILBM", {chunk("BMHD", bmhd(256, 256, 1)), chunk("BODY", {0x81, 1})}), "",
          "{dir}/bad.lbm: bitmap 256x256 has more than 65535 pixels\n", 1},
-        {"texture larger than its bitmap", Loader::List, {}, list("8", 8, {{3, "128 64 0 {dir}/wall.lbm"}}),
+        {"texture wider than its bitmap", Loader::List, {},
+         list("8", 8, {{3, "128 64 0 {dir}/wall.lbm"}}),
          "resource.dat: entry 3: texture 128x64 is larger than its bitmap {dir}/wall.lbm (64x64)\n",
          1},
-        {"texture taller than its bitmap", Loader::List, {}, list("8", 8, {{0, "64 65 0 {dir}/wall.lbm"}}),
+        {"texture taller than its bitmap", Loader::List, {},
+         list("8", 8, {{0, "64 65 0 {dir}/wall.lbm"}}),
          "resource.dat: entry 0: texture 64x65 is larger than its bitmap {dir}/wall.lbm (64x64)\n",
          1},
-        {"count missing", Loader::List, {}, "", "resource.dat: the texture count cannot be read\n", 1},
-        {"count not a number", Loader::List, {}, "eight", "resource.dat: the texture count cannot be read\n", 1},
-        {"count negative", Loader::List, {}, list("-2", 0), "resource.dat: the texture count -2 is negative\n", 1},
+        {"count missing", Loader::List, {}, "",
+         "resource.dat: the texture count cannot be read\n", 1},
+        {"count not a number", Loader::List, {}, "eight",
+         "resource.dat: the texture count cannot be read\n", 1},
+        {"count negative", Loader::List, {}, list("-2", 0),
+         "resource.dat: the texture count -2 is negative\n", 1},
         {"count 0", Loader::List, {}, list("0", 0),
          "resource.dat: 0 textures listed, at least 8 needed (texture 7 scrolls)\n", 1},
         {"count 7", Loader::List, {}, list("7", 7),
          "resource.dat: 7 textures listed, at least 8 needed (texture 7 scrolls)\n", 1},
-        {"entries missing", Loader::List, {}, list("9", 3), "resource.dat: entry 3 cannot be read\n", 1},
-        {"entry without a name", Loader::List, {}, list("8", 5) + "64 64 0", "resource.dat: entry 5 cannot be read\n",
-         1},
+        {"entries missing", Loader::List, {}, list("9", 3),
+         "resource.dat: entry 3 cannot be read\n", 1},
+        {"entry without a name", Loader::List, {}, list("8", 5) + "64 64 0",
+         "resource.dat: entry 5 cannot be read\n", 1},
         {"entry not a number", Loader::List, {}, list("8", 8, {{0, "sixty 64 0 {dir}/wall.lbm"}}),
          "resource.dat: entry 0 cannot be read\n", 1},
-        {"file name of 70 characters", Loader::List, {}, list("8", 8, {{2, "64 64 0 " + std::string(66, 'n') + ".lbm"}}),
-         "resource.dat: entry 2: the file name " + std::string(66, 'n') +
-             ".lbm is longer than 69 characters\n",
-         1},
-        {"bad bitmap in the list", Loader::List, truncated(good, 10), list("8", 8, {{6, "64 64 0 {dir}/bad.lbm"}}),
-         "IffStream: unexpected EOF\n", 1},
+        {"file name of 70 characters", Loader::List, {}, list("8", 8, {{2, "64 64 0 " + longName}}),
+         "resource.dat: entry 2: the file name " + longName + " is longer than 69 characters\n", 1},
+        {"bad bitmap in the list", Loader::List, truncated(good, 10),
+         list("8", 8, {{6, "64 64 0 {dir}/bad.lbm"}}), "IffStream: unexpected EOF\n", 1},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.what);

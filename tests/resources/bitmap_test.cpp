@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "iff_writer.h"
@@ -23,7 +24,7 @@ void fill(Chunk& c, const Bytes& bytes)
 {
     c.release();
     c.data = new uint8_t[bytes.empty() ? 1 : bytes.size()];
-    std::memcpy(c.data, bytes.data(), bytes.size());
+    std::copy(bytes.begin(), bytes.end(), c.data);
     c.length = static_cast<uint32_t>(bytes.size());
 }
 
@@ -168,7 +169,7 @@ TEST_F(BitmapTest, PaletteFormats)
     EXPECT_EQ(std::memcmp(before, machine.dac(), sizeof before), 0);
 }
 
-TEST_F(BitmapTest, ShortOrMissingCmapIsPaddedWithBlack)
+TEST_F(BitmapTest, CmapOfAnyLengthGivesExactly256Entries)
 {
     Chunk full;
     fill(full, Bytes(768, 0xFF));
@@ -184,6 +185,13 @@ TEST_F(BitmapTest, ShortOrMissingCmapIsPaddedWithBlack)
     EXPECT_EQ(machine.dac()[1][0], 0x04);
     EXPECT_EQ(machine.dac()[1][1], 0);
     EXPECT_EQ(machine.dac()[255][2], 0);
+
+    Bytes longer(800, 0x10);
+    longer[767] = 0x80;
+    Chunk longCmap;
+    fill(longCmap, longer);
+    ASSERT_TRUE(uploadPalette(longCmap, 1));   // only the first 256 triples count
+    EXPECT_EQ(machine.dac()[255][2], 0x20);
 
     ASSERT_TRUE(uploadPalette(full, 1));
     ASSERT_TRUE(uploadPalette(missing, 1));
@@ -203,22 +211,24 @@ TEST_F(BitmapTest, ShowBitmapPlacesAndClipsThePicture)
     struct Case {
         uint16_t w;
         uint16_t h;
+        int bodyRows;   // fewer than h: a record that did not come through loadBitmap
     };
-    const Case cases[] = {{320, 200}, {160, 100}, {400, 250}, {400, 150}, {100, 250}};
+    const Case cases[] = {{320, 200, 200}, {160, 100, 100}, {400, 250, 250}, {400, 150, 150},
+                          {100, 250, 250}, {64, 64, 40}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         Bitmap b;
         b.header.w = c.w;
         b.header.h = c.h;
         // Stored pictures of more than 65535 bytes cannot come from a file; these are built here.
-        fill(b.body, pixels(c.w, c.h, picture));
+        fill(b.body, pixels(c.w, c.bodyRows, picture));
         fill(b.cmap, Bytes(768, 0x80));
         ASSERT_TRUE(showBitmap(b));
         EXPECT_TRUE(machine.graphicsMode());
         EXPECT_EQ(machine.dac()[9][2], 0x20);
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 320; ++x) {
-                const uint8_t expected = x < c.w && y < c.h ? picture(x, y) : 0;
+                const uint8_t expected = x < c.w && y < c.bodyRows ? picture(x, y) : 0;
                 ASSERT_EQ(platform::videoLoad(static_cast<uint16_t>(y * 320 + x)), expected)
                     << x << "," << y;
             }

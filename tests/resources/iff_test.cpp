@@ -137,4 +137,20 @@ TEST_F(IffTest, TruncatedChunkHeader)
     }
 }
 
+TEST_F(IffTest, EndMetBeforeASeekIsStillReported)
+{
+    Bytes file = form("TEST", {chunk("AAAA", {1, 2, 3, 4}), chunk("BBBB", {5, 6})});
+    file.resize(12 + 8 + 1);
+    const std::string name = dir.write("short.iff", file);
+    const Exit e = catchExit([&] {
+        IffStream s(name.c_str());
+        s.nextChunk();
+        EXPECT_EQ(s.readByte(), 1);
+        EXPECT_EQ(s.readByte(), 0xFF);   // meets the end; reported by the next read
+        s.nextChunk();
+    });
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.stderrText, "IffStream: unexpected EOF\n");
+}
+
 } // namespace

@@ -127,7 +127,8 @@ class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-res-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velmora-res-XXXXXX").string();
         path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
         EXPECT_FALSE(path_.empty());
     }

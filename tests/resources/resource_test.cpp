@@ -73,6 +73,17 @@ TEST(TextureCut, ColumnsOfTheTopLeftCorner)
     }
 }
 
+TEST(TextureCut, BitmapShorterThanItsHeaderReadsAsColourZero)
+{
+    Bitmap b;
+    setBody(b, 4, 4, {1, 2, 3, 4, 5, 6, 7, 8});   // two of the four rows
+    const Texture t(4, 4, b, 0);
+    EXPECT_EQ(Bytes(t.data, t.data + t.size),
+              (Bytes{1, 5, 0, 0, 2, 6, 0, 0, 3, 7, 0, 0, 4, 8, 0, 0}));
+    EXPECT_EQ(t.spanStart, 0);
+    EXPECT_EQ(t.spanEnd, 0xFFFF);
+}
+
 TEST_F(ResourceTest, BuildsTheTableAndDoublesTexture7)
 {
     // Both forms, stored and packed bodies, numbers in decimal, octal and hexadecimal.
@@ -127,7 +138,8 @@ TEST_F(ResourceTest, BuildsTheTableAndDoublesTexture7)
 TEST_F(ResourceTest, FileNameOf69CharactersIsAccepted)
 {
     const std::string stored = dir.write("w.lbm", storedBitmap("PBM ", 8, 8, Bytes(64, 3)));
-    const std::string name = dir.path() + "/" + std::string(69 - dir.path().size() - 1 - 4, 'n') + ".lbm";
+    const std::string name =
+        dir.path() + "/" + std::string(69 - dir.path().size() - 1 - 4, 'n') + ".lbm";
     ASSERT_EQ(name.size(), 69u);
     std::filesystem::copy_file(stored, name);
     std::ostringstream list;
