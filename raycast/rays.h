@@ -39,8 +39,8 @@ extern const Walker walkers[2];   // [xMajor]: walkY, walkX
 void hitFaceY(WallFace& face, Fixed scale);
 void hitFaceX(WallFace& face, Fixed scale);
 
-// The crossing the walk is at left the 32 x 32 grid: the column shows floor and sky there,
-// as far as the horizon.
+// The walk's major crossing left the 32 x 32 grid: the column shows floor and sky there, as
+// far as the horizon. (A minor crossing outside the grid counts as an open face.)
 void leaveGrid();
 
 // A seam for tests: when set, called at every face a walk meets, before it is handled, with

@@ -131,13 +131,15 @@ void hitFaceX(WallFace& face, Fixed scale)
 
 void leaveGrid()
 {
-    // Safety: nothing lies beyond the grid; a face at the horizon (scale 0) lets floor and
-    // sky fill the column, and the walk reads nothing outside the grid.
+    // Safety: nothing lies beyond the grid, so the walk reads nothing outside it; a face at
+    // the horizon (scale 0) lets floor and sky fill the rest of the column.
     WallSlice horizon(0, 0);
     horizon.project(0);
     drawFloorAndSky(horizon);
 }
 
+// Both walkers end the walk when the major crossing, which advances every step, leaves the
+// grid, so every walk ends within the grid's size.
 void walkX(int skip)
 {
     // skip = 1: the interval up to the next x-line holds no y-line ahead of the eye.
@@ -147,12 +149,11 @@ void walkX(int skip)
         if (lookForYLine && (yAtXLine >> 16) != (nextY >> 16)) {
             xAtYLine = wrapAdd(xAtYLine, xPerY);
             yLine = static_cast<int16_t>(yLine + rayStepY);
+            // A minor crossing outside the grid is no face. It can come from rounding alone:
+            // the two crossings behind the eye are placed by separate products, and a steep
+            // slope can put them on opposite sides of a grid line.
             WallFace* face = faceYAt(yLine, xAtYLine);
-            if (face == nullptr) {
-                leaveGrid();
-                return;
-            }
-            if (face->kind != 0) {
+            if (face != nullptr && face->kind != 0) {
                 hitFaceY(*face, fixedDiv(rayX, wrapSub(xAtYLine, eyeX)));
                 return;
             }
@@ -181,11 +182,7 @@ void walkY(int skip)
             yAtXLine = wrapAdd(yAtXLine, yPerX);
             xLine = static_cast<int16_t>(xLine + rayStepX);
             WallFace* face = faceXAt(xLine, yAtXLine);
-            if (face == nullptr) {
-                leaveGrid();
-                return;
-            }
-            if (face->kind != 0) {
+            if (face != nullptr && face->kind != 0) {
                 hitFaceX(*face, fixedDiv(rayY, wrapSub(yAtXLine, eyeY)));
                 return;
             }

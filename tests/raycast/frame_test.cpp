@@ -110,7 +110,8 @@ TEST(Frame, WallRowsAgreeWithAFloatingPointCast)
     for (int pose = 0; pose < 300; ++pose) {
         const double px = place(random);
         const double py = place(random);
-        s.setPose(cells(px), cells(py), static_cast<Angle>(heading(random)), eye(random));
+        const Angle angle = static_cast<Angle>(heading(random));
+        s.setPose(cells(px), cells(py), angle, eye(random));
         s.frame();
         const double c = cosOf(playerAngle) / 65536.0;
         const double sn = sinOf(playerAngle) / 65536.0;
@@ -166,6 +167,22 @@ TEST(Frame, WallRowsAgreeWithAFloatingPointCast)
         }
     }
     EXPECT_GT(compared, 300 * 200);
+}
+
+TEST(Frame, SteepRayWhoseCrossingsDisagreeStillMeetsTheFarWall)
+{
+    // Behind the eye this ray crosses x = 4 at y = 0.998 by one product and y = 1 at
+    // x = 4.00003 by the other; the walk then moves its x-crossing to row 63, outside the grid,
+    // which must count as no face rather than the end of the walk.
+    Scene s(320, 200);
+    solidRoom();
+    s.setPose(261392, 112152, 21720, 35204);
+    s.frame();
+    int wallRows = 0;
+    for (int r = 0; r < viewHeight; ++r) {
+        wallRows += s.pixel(289, r) != kPlainSky && s.pixel(289, r) != kPlainFloor;
+    }
+    EXPECT_GT(wallRows, 10);
 }
 
 // Writes a sky file of our own into the current directory.
@@ -245,7 +262,8 @@ TEST(Frame, AnyPoseStaysInsideEveryBuffer)
                     x = INT32_MAX - any16(random);
                     y = INT32_MIN + any16(random);
                 }
-                s.setPose(x, y, static_cast<Angle>(any16(random)), any16(random));
+                const Angle angle = static_cast<Angle>(any16(random));
+                s.setPose(x, y, angle, any16(random));
                 s.frame();
                 driftSky();
             }
