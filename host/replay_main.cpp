@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -237,6 +238,15 @@ int main(int argc, char** argv)
             return 2;
         }
         script = std::move(*parsed);
+    }
+
+    if (!options.pngDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.pngDir, error);
+        if (error) {
+            std::fprintf(stderr, "velmora-replay: %s: %s\n", options.pngDir.c_str(), error.message().c_str());
+            return 2;
+        }
     }
 
     ReplayHost replay(options, script);

@@ -84,17 +84,17 @@ void expectText(const Image& image, int x, int y, const std::string& text)
     EXPECT_GT(shadows, 0) << text;
 }
 
-struct Run {
+struct Outcome {
     int status = -1;
     std::string output;
 };
 
-Run replay(const std::string& args, const fs::path& dir)
+Outcome replay(const std::string& args, const fs::path& dir)
 {
     const fs::path out = dir / "stdout.txt";
     const std::string command = "cd '" VELMORA_DATA_DIR "' && '" VELMORA_REPLAY "' " + args + " >'" +
                                 out.string() + "' 2>&1 </dev/null";
-    Run run;
+    Outcome run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     std::ifstream in(out);
@@ -118,7 +118,7 @@ protected:
 
 TEST_F(Replay, ThreeFramesOfTheSpineWithHintAndRate)
 {
-    const Run run = replay("--frames 3 --png '" + dir_.string() + "' 3", dir_);
+    const Outcome run = replay("--frames 3 --png '" + dir_.string() + "' 3", dir_);
     ASSERT_EQ(run.status, 0) << run.output;
     for (int k = 0; k < 3; ++k) {
         char name[32];
@@ -136,7 +136,7 @@ TEST_F(Replay, ThreeFramesOfTheSpineWithHintAndRate)
 TEST_F(Replay, ABadScriptLineStopsTheRunnerBeforeTheProgram)
 {
     std::ofstream(dir_ / "bad.txt") << "0 key tap f\n1 key smash f\n";
-    const Run run = replay("--script '" + (dir_ / "bad.txt").string() + "' 2", dir_);
+    const Outcome run = replay("--script '" + (dir_ / "bad.txt").string() + "' 2", dir_);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.output.find("bad.txt line 2: 'smash' is not down, up or tap"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Velmora demo"), std::string::npos) << run.output;
@@ -144,7 +144,7 @@ TEST_F(Replay, ABadScriptLineStopsTheRunnerBeforeTheProgram)
 
 TEST_F(Replay, AModeOutsideTheTableEndsBeforeAnyGraphics)
 {
-    const Run run = replay("--png '" + dir_.string() + "' 7", dir_);
+    const Outcome run = replay("--png '" + dir_.string() + "' 7", dir_);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("no display mode 7"), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(dir_ / "frame-00000.png"));

@@ -1,0 +1,162 @@
+// The program run whole on an emulated machine: the order in which its static objects, hooks
+// and exit routines touch the machine, and that every way out puts the vectors back.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/velmora.h"
+#include "input/keyboard.h"
+#include "platform/machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = platform::TraceEvent::Kind;
+
+// Taps Esc before the first frame, so the run is one frame long.
+class OneFrameHost : public platform::VirtualHost {
+public:
+    void attach(platform::Machine& machine) { machine_ = &machine; }
+    void frameTimerStart() override
+    {
+        if (frames_++ == 0) {
+            machine_->keyboardInput(0x01);
+            machine_->keyboardInput(0x81);
+        }
+        platform::VirtualHost::frameTimerStart();
+    }
+    int frames_ = 0;
+
+private:
+    platform::Machine* machine_ = nullptr;
+};
+
+// The events that tell the devices and hooks apart: the game port, vectors, software interrupts.
+std::vector<platform::TraceEvent> milestones(const std::vector<platform::TraceEvent>& trace)
+{
+    std::vector<platform::TraceEvent> kept;
+    for (const auto& e : trace) {
+        const bool gamePortStart = e.kind == Kind::Out && e.port == 0x201;
+        const bool vector = e.kind == Kind::GetVector || e.kind == Kind::SetVector;
+        const bool call = e.kind == Kind::Interrupt && (e.port == 0x10 || e.port == 0x33);
+        if (gamePortStart || vector || call) {
+            kept.push_back(e);
+        }
+    }
+    return kept;
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = fs::current_path();
+        fs::current_path(VELMORA_DATA_DIR);
+        machine_.setMousePresent(true);
+        machine_.setJoystick(false);
+        host_.attach(machine_);
+        vector0_ = platform::getVector(0);
+        vector9_ = platform::getVector(9);
+    }
+    void TearDown() override { fs::current_path(previous_); }
+
+    int run(const char* mode)
+    {
+        char name[] = "velmora";
+        std::vector<char> arg(mode, mode + std::strlen(mode) + 1);
+        char* argv[] = {name, arg.data(), nullptr};
+        machine_.setTrace(true);
+        const int status = runVelmora(2, argv);
+        trace_ = machine_.takeTrace();
+        machine_.setTrace(false);
+        return status;
+    }
+
+    void expectVectorsBack()
+    {
+        EXPECT_EQ(platform::getVector(0), vector0_);
+        EXPECT_EQ(platform::getVector(9), vector9_);
+    }
+
+    OneFrameHost host_;
+    platform::Machine machine_{host_};
+    std::vector<platform::TraceEvent> trace_;
+    platform::InterruptHandler vector0_ = nullptr;
+    platform::InterruptHandler vector9_ = nullptr;
+    fs::path previous_;
+};
+
+TEST_F(Program, StaticObjectsHooksAndExitRoutinesRunInOrder)
+{
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(run("3"), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(host_.frames_, 1);
+    EXPECT_NE(out.find("Mouse is ready.\nJoystick A is NOT ready.\n\n"), std::string::npos) << out;
+
+    const auto m = milestones(trace_);
+    ASSERT_GE(m.size(), 12u);
+    const std::vector<platform::TraceEvent> start = {
+        {Kind::Out, 0x201, 1},              // the Joystick probes the game port
+        {Kind::Interrupt, 0x33, 0x0000},    // the Mouse resets the driver
+        {Kind::Interrupt, 0x33, 0x000B},    // and discards the motion so far
+        {Kind::Interrupt, 0x10, 0x1130},    // the BIOS font
+        {Kind::GetVector, 9, 0},            // the keyboard handler
+        {Kind::SetVector, 9, 0},
+        {Kind::GetVector, 0, 0},            // the divide trap
+        {Kind::SetVector, 0, 0},
+    };
+    EXPECT_EQ(std::vector(m.begin(), m.begin() + static_cast<long>(start.size())), start);
+
+    const std::vector<platform::TraceEvent> end = {
+        {Kind::Interrupt, 0x10, 0x0003},    // text mode, the main routine's last step
+        {Kind::SetVector, 0, 0},            // then the exit routines
+        {Kind::SetVector, 9, 0},
+        {Kind::Interrupt, 0x33, 0x0002},    // and the Mouse's destructor hides the cursor
+    };
+    EXPECT_EQ(std::vector(m.end() - static_cast<long>(end.size()), m.end()), end);
+    expectVectorsBack();
+}
+
+TEST_F(Program, AnAssertionAtStartUpEndsAbnormallyWithTheVectorsBack)
+{
+    Keyboard intruder;   // the program's own Keyboard is then the second one
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run("3"), 3);
+    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err,
+              "Assertion failed: (\"Only one Keyboard instance allowed\", instances == 0), file keyboard, line 71\n"
+              "Abnormal program termination\n");
+    expectVectorsBack();
+}
+
+TEST_F(Program, ALoaderFailureEndsWithStatusOneAndTheVectorsBack)
+{
+    const fs::path dir = fs::temp_directory_path() / ("velmora-app-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto& entry : fs::directory_iterator(VELMORA_DATA_DIR)) {
+        if (entry.path().filename() != "clouds.dat") {
+            fs::copy_file(entry.path(), dir / entry.path().filename());
+        }
+    }
+    fs::current_path(dir);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run("3"), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err, "clouds.dat: No such file or directory\n");
+    expectVectorsBack();
+    fs::current_path(VELMORA_DATA_DIR);
+    fs::remove_all(dir);
+}
+
+} // namespace
