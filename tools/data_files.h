@@ -18,8 +18,8 @@ struct DataFile {
 // How each texture is stored: both form types and both body encodings occur, so that the
 // program's loader meets every combination.
 struct TextureFile {
-    const char* name;
-    BitmapLayout layout;
+    const char* name = nullptr;
+    BitmapLayout layout{};
 };
 
 const std::vector<TextureFile>& textureFiles();

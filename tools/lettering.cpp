@@ -13,8 +13,8 @@ namespace {
 // 'b' bottom-left, 'd' bottom-right; 'v' the two bottom halves together (all but the top
 // quarter between the diagonals).
 struct Glyph {
-    char letter;
-    std::array<const char*, kGlyphRows> rows;
+    char letter = ' ';
+    std::array<const char*, kGlyphRows> rows{};
 };
 
 constexpr Glyph kGlyphs[] = {

@@ -29,9 +29,9 @@ inline constexpr std::array<uint8_t, 18> kCrtcIndices = {
 };
 
 struct ModeTiming {
-    const char* fileName;
-    uint8_t misc;
-    std::array<uint8_t, 18> crtc;
+    const char* fileName = nullptr;
+    uint8_t misc = 0;                  // miscellaneous output: dot clock and sync polarities
+    std::array<uint8_t, 18> crtc{};    // at the indices kCrtcIndices lists
 };
 
 const std::array<ModeTiming, 7>& modeTimings();

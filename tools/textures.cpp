@@ -1,10 +1,12 @@
 #include "tools/textures.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "tools/lettering.h"
@@ -107,7 +109,8 @@ double dome(double d, double r)
     return d >= r ? 0.0 : std::sqrt(r * r - d * d);
 }
 
-// Splits a course of the given length into blocks of minWidth .. maxWidth.
+// Splits a course of the given length into blocks of minWidth .. maxWidth; where the last two
+// cannot both keep to that, they share what is left evenly.
 std::vector<int> splitCourse(Random& rng, int length, int minWidth, int maxWidth)
 {
     std::vector<int> widths;
@@ -119,7 +122,7 @@ std::vector<int> splitCourse(Random& rng, int length, int minWidth, int maxWidth
         }
         int w = rng.range(minWidth, maxWidth);
         if (left - w < minWidth) {
-            w = left - minWidth;
+            w = left / 2;
         }
         widths.push_back(w);
         left -= w;
@@ -127,8 +130,9 @@ std::vector<int> splitCourse(Random& rng, int length, int minWidth, int maxWidth
     return widths;
 }
 
-// Wood grain: dark late-wood lines at intervals of `across`, wandering slowly along the board
-// (down it when vertical, else across the texture); u, v place the texel on the tile.
+// Brightness change of wood grain: dark lines that run along the board and wander slowly,
+// `across` being the texel's distance across the board; a vertical board runs down the
+// texture, else across it. u, v place the texel on the tile.
 double grain(double across, double u, double v, bool vertical, uint32_t seed)
 {
     const double wander = vertical ? tileNoise(u, v, 4, 2, 2, seed) : tileNoise(u, v, 2, 4, 2, seed);
@@ -405,8 +409,8 @@ Image drawBars()
     constexpr double kRivet = 1.6;
 
     struct Strap {
-        int top;
-        int bottom;   // exclusive
+        int top = 0;
+        int bottom = 0;   // exclusive
     };
     static constexpr Strap kStraps[] = {{0, 6}, {29, 35}, {58, 64}};
 
@@ -651,9 +655,9 @@ Image drawMossyStone()
 
     Random rng(0x3055);
     struct Seed {
-        double x;
-        double y;
-        double tone;
+        double x = 0.0;
+        double y = 0.0;
+        double tone = 0.0;
     };
     std::array<Seed, kCells * kCells> seeds{};
     for (int cy = 0; cy < kCells; ++cy) {

@@ -49,7 +49,7 @@ Bytes runsOfRandomLength()
 }
 
 struct PackCase {
-    const char* name;
+    const char* name = "";
     Bytes input;
     Bytes expected;   // exact packing where one is obviously best; empty means "any valid one"
 };
@@ -138,9 +138,9 @@ TEST(EncodeBitmap, WritesHeaderPaletteAndBodyInBothFormsAndEncodings)
     image.pixels = pixels;
     const tools::Palette palette = tools::gamePalette();
     const struct {
-        tools::BitmapForm form;
-        tools::BodyCompression compression;
-        const char* type;
+        tools::BitmapForm form = tools::BitmapForm::Ilbm;
+        tools::BodyCompression compression = tools::BodyCompression::Stored;
+        const char* type = "";
     } cases[] = {
         {tools::BitmapForm::Ilbm, tools::BodyCompression::ByteRun1, "ILBM"},
         {tools::BitmapForm::Ilbm, tools::BodyCompression::Stored, "ILBM"},

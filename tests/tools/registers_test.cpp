@@ -119,10 +119,10 @@ TEST(RegisterDecoder, GivesTheBiosModeFromItsOwnRegisters)
 }
 
 struct ModeCase {
-    const char* file;
-    int width;
-    int height;
-    double minLineKHz;   // 400x300 runs its lines slower than the others
+    const char* file = "";
+    int width = 0;
+    int height = 0;
+    double minLineKHz = 0.0;   // 400x300 runs its lines slower than the others
 };
 
 TEST(RegisterFiles, DecodeToEachModeAtRatesAVgaMonitorTakes)

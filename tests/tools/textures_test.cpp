@@ -13,10 +13,10 @@ namespace {
 enum class SeeThrough { None, Grille, Pattern, MirrorFrame };
 
 struct TextureCase {
-    int number;
-    int columns;
-    int rows;
-    SeeThrough seeThrough;
+    int number = 0;
+    int columns = 0;
+    int rows = 0;
+    SeeThrough seeThrough = SeeThrough::None;
 };
 
 constexpr TextureCase kCases[] = {
