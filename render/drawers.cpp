@@ -54,12 +54,62 @@ bool setUpRun(WallSlice& slice, ColumnRun& run)
     return true;
 }
 
+// Whether every row of the run reads inside the column without clamping: the texture walk
+// is monotonic, so its two ends decide.
+bool insideColumn(const ColumnRun& run)
+{
+    const int64_t first = static_cast<int32_t>(run.texRow);
+    const int64_t last = first + static_cast<int64_t>(static_cast<int32_t>(run.step)) * (run.count - 1);
+    const int64_t end = static_cast<int64_t>(run.lastTexel + 1) << 16;
+    return first >= 0 && first < end && last >= 0 && last < end;
+}
+
 // The integer part of a texture row, kept inside the column: rounding of the step can put
 // the first or last row drawn a few 65536ths outside it.
-inline int32_t texelIndex(uint32_t texRow, int32_t lastTexel)
+inline int32_t clampedTexel(uint32_t texRow, int32_t lastTexel)
 {
     const int32_t row = static_cast<int32_t>(texRow) >> 16;
     return row < 0 ? 0 : (row > lastTexel ? lastTexel : row);
+}
+
+template <bool kClamp>
+inline int32_t texelOf(uint32_t texRow, int32_t lastTexel)
+{
+    return kClamp ? clampedTexel(texRow, lastTexel) : static_cast<int32_t>(texRow >> 16);
+}
+
+template <bool kClamp>
+void solidRun(const ColumnRun& run, int32_t stride)
+{
+    const uint8_t* const source = run.source;
+    const int32_t lastTexel = run.lastTexel;
+    const uint32_t step = run.step;
+    uint32_t texRow = run.texRow;
+    uint8_t* dest = run.dest;
+    for (int32_t i = run.count; i > 0; --i) {
+        *dest = source[texelOf<kClamp>(texRow, lastTexel)];
+        dest += stride;
+        texRow += step;
+    }
+}
+
+// Texel 0 keeps the byte behind it. The select is done with a mask rather than a branch,
+// which the patterns of a grille or a mirror frame would mispredict at every edge.
+template <bool kClamp>
+void maskedRun(const ColumnRun& run, int32_t stride)
+{
+    const uint8_t* const source = run.source;
+    const int32_t lastTexel = run.lastTexel;
+    const uint32_t step = run.step;
+    uint32_t texRow = run.texRow;
+    uint8_t* dest = run.dest;
+    for (int32_t i = run.count; i > 0; --i) {
+        const uint8_t texel = source[texelOf<kClamp>(texRow, lastTexel)];
+        const uint8_t keep = static_cast<uint8_t>(-static_cast<int32_t>(texel == 0));
+        *dest = static_cast<uint8_t>(texel | (*dest & keep));
+        dest += stride;
+        texRow += step;
+    }
 }
 
 } // namespace
@@ -70,16 +120,10 @@ void drawWallColumn(WallSlice& slice)
     if (!setUpRun(slice, run)) {
         return;
     }
-    const uint8_t* const source = run.source;
-    const int32_t lastTexel = run.lastTexel;
-    const uint32_t step = run.step;
-    const int32_t stride = drawTarget.stride;
-    uint32_t texRow = run.texRow;
-    uint8_t* dest = run.dest;
-    for (int32_t i = run.count; i > 0; --i) {
-        *dest = source[texelIndex(texRow, lastTexel)];
-        dest += stride;
-        texRow += step;
+    if (insideColumn(run)) {
+        solidRun<false>(run, drawTarget.stride);
+    } else {
+        solidRun<true>(run, drawTarget.stride);
     }
 }
 
@@ -89,19 +133,10 @@ void drawMaskedColumn(WallSlice& slice)
     if (!setUpRun(slice, run)) {
         return;
     }
-    const uint8_t* const source = run.source;
-    const int32_t lastTexel = run.lastTexel;
-    const uint32_t step = run.step;
-    const int32_t stride = drawTarget.stride;
-    uint32_t texRow = run.texRow;
-    uint8_t* dest = run.dest;
-    for (int32_t i = run.count; i > 0; --i) {
-        const uint8_t texel = source[texelIndex(texRow, lastTexel)];
-        if (texel != 0) {
-            *dest = texel;
-        }
-        dest += stride;
-        texRow += step;
+    if (insideColumn(run)) {
+        maskedRun<false>(run, drawTarget.stride);
+    } else {
+        maskedRun<true>(run, drawTarget.stride);
     }
 }
 

@@ -24,40 +24,83 @@ void buildRowDistances()
 
 namespace {
 
-// One ray parameter along a column's direction, as the rules have it:
-// eye + fixedMul(d, dir), in 32-bit wrapping arithmetic.
-inline uint32_t castCoordinate(uint32_t eye, Fixed d, Fixed dir)
+// Floor and sky runs are cast in two passes: the texel offsets of the whole run first, in a
+// loop of plain 32-bit arithmetic that the compiler turns into vector code, then one load and
+// one store per row. A run is shorter than the window, which is at most 360 rows.
+constexpr int32_t kMaxRun = 360;
+
+// Bits 0..15 of x = eye + fixedMul(d, dir) are bits 0..15 of eye plus bits 16..31 of the
+// 64-bit product d * dir, which are those of its low 32 bits; the floor reads bits 10..15.
+void floorOffsets(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
+                  uint32_t originY, uint32_t dirX, uint32_t dirY)
 {
-    return eye + static_cast<uint32_t>(fixedMul(d, dir));
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t d = static_cast<uint32_t>(distances[i]);
+        const uint32_t x = originX + ((d * dirX) >> 16);
+        const uint32_t y = originY + ((d * dirY) >> 16);
+        offsets[i] = static_cast<uint16_t>(((x >> 4) & 0xFC0) | ((y >> 10) & 0x3F));
+    }
+}
+
+// The sky reads bits 14..21, which need the product's upper half. With d split into
+// d >> 16 and d & 0xFFFF, fixedMul(d, dir) = (d >> 16) * dir + (((d & 0xFFFF) * dir) >> 16)
+// exactly, in 32-bit arithmetic, whenever dir lies in -32768 .. 32767, as every ray
+// direction does (its length is below 0.46).
+inline bool shortDirection(Fixed dir) { return dir >= -32768 && dir <= 32767; }
+
+void skyOffsets(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
+                uint32_t originY, Fixed dirX, Fixed dirY, uint32_t origin)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t d = distances[i];
+        const int32_t high = d >> 16;
+        const int32_t low = d & 0xFFFF;
+        const uint32_t x = originX + static_cast<uint32_t>(high * dirX) + static_cast<uint32_t>((low * dirX) >> 16);
+        const uint32_t y = originY + static_cast<uint32_t>(high * dirY) + static_cast<uint32_t>((low * dirY) >> 16);
+        offsets[i] = static_cast<uint16_t>(origin + (((x >> 6) & 0xFF00) | ((y >> 14) & 0xFF)));
+    }
+}
+
+// The same offsets for any direction, by the full 64-bit products.
+void skyOffsetsWide(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
+                    uint32_t originY, Fixed dirX, Fixed dirY, uint32_t origin)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t x = originX + static_cast<uint32_t>(fixedMul(distances[i], dirX));
+        const uint32_t y = originY + static_cast<uint32_t>(fixedMul(distances[i], dirY));
+        offsets[i] = static_cast<uint16_t>(origin + (((x >> 6) & 0xFF00) | ((y >> 14) & 0xFF)));
+    }
+}
+
+void texelRun(uint8_t* dest, int32_t stride, const uint8_t* texels, const uint16_t* offsets, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        *dest = texels[offsets[i]];
+        dest += stride;
+    }
 }
 
 void floorRun(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count,
               Fixed dirX, Fixed dirY)
 {
-    const uint8_t* const texels = floorTexture;
-    const uint32_t originX = static_cast<uint32_t>(eyeX);
-    const uint32_t originY = static_cast<uint32_t>(eyeY);
-    for (int32_t i = 0; i < count; ++i) {
-        const uint32_t x = castCoordinate(originX, distances[i], dirX);
-        const uint32_t y = castCoordinate(originY, distances[i], dirY);
-        *dest = texels[((x & 0xFFFF) >> 10) * 64 + ((y & 0xFFFF) >> 10)];
-        dest += stride;
-    }
+    uint16_t offsets[kMaxRun];
+    floorOffsets(offsets, distances, count, static_cast<uint32_t>(eyeX), static_cast<uint32_t>(eyeY),
+                 static_cast<uint32_t>(dirX), static_cast<uint32_t>(dirY));
+    texelRun(dest, stride, floorTexture, offsets, count);
 }
 
 void skyRun(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count,
             Fixed dirX, Fixed dirY)
 {
-    const uint8_t* const block = skyBase;
-    const uint32_t origin = skyOrigin;
+    uint16_t offsets[kMaxRun];
     const uint32_t originX = static_cast<uint32_t>(eyeX);
     const uint32_t originY = static_cast<uint32_t>(eyeY);
-    for (int32_t i = 0; i < count; ++i) {
-        const uint32_t x = castCoordinate(originX, distances[i], dirX);
-        const uint32_t y = castCoordinate(originY, distances[i], dirY);
-        *dest = block[static_cast<uint16_t>(origin + ((x >> 14) & 0xFF) * 256 + ((y >> 14) & 0xFF))];
-        dest += stride;
+    if (shortDirection(dirX) && shortDirection(dirY)) {
+        skyOffsets(offsets, distances, count, originX, originY, dirX, dirY, skyOrigin);
+    } else {
+        skyOffsetsWide(offsets, distances, count, originX, originY, dirX, dirY, skyOrigin);
     }
+    texelRun(dest, stride, skyBase, offsets, count);
 }
 
 void fillRun(uint8_t* dest, int32_t stride, int32_t count, uint8_t colour)

@@ -86,7 +86,11 @@ ResourceTable* sharedTable()
         std::ostringstream list;
         list << kTextureCount << "\n";
         for (int t = 0; t < kTextureCount; ++t) {
-            const std::string name = std::string(dir) + "/t" + std::to_string(t) + ".pbm";
+            // Appended piece by piece: gcc 12 warns falsely about a chain of + on strings.
+            std::string name = dir;
+            name += "/t";
+            name += std::to_string(t);
+            name += ".pbm";
             const Bytes file = pbm(t);
             std::ofstream(name, std::ios::binary)
                 .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
