@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "raycast/rays.h"
@@ -181,6 +182,45 @@ TEST_F(FloorTest, NegativeCoordinatesTileLikePositiveOnes)
     WallSlice slice = face(100, 100);
     drawFloorAndSky(slice);
     EXPECT_EQ(column[101], scene::texel(8, 32, 16));
+}
+
+TEST_F(FloorTest, EveryTexelAsTheRulesPickIt)
+{
+    displayFlags = kShowFloor | kShowSky;
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
+    std::uniform_int_distribution<int32_t> distance(0, 0x7FFFFFFF);
+    std::uniform_int_distribution<int32_t> shortDir(-32768, 32767);
+    for (int run = 0; run < 200; ++run) {
+        // Ray directions are short; longer ones take the wide path.
+        const bool wide = run % 4 == 3;
+        columnDirX[0] = wide ? any(random) : shortDir(random);
+        columnDirY[0] = wide ? any(random) : shortDir(random);
+        mirroredX = static_cast<int16_t>(run & 1);
+        mirroredY = static_cast<int16_t>((run >> 1) & 1);
+        eyeX = any(random);
+        eyeY = any(random);
+        skyOrigin = static_cast<uint16_t>(any(random));
+        for (int r = 0; r < 200; ++r) {
+            rowDistance[r] = distance(random) >> (r % 16);
+        }
+        column.assign(200, 0xEE);
+        floorLimit = 199;
+        skyLimit = 0;
+        WallSlice slice = face(100, 99);
+        drawFloorAndSky(slice);
+        const Fixed dirX = mirroredX != 0 ? -columnDirX[0] : columnDirX[0];
+        const Fixed dirY = mirroredY != 0 ? -columnDirY[0] : columnDirY[0];
+        for (int r = 0; r < 200; ++r) {
+            const Fixed d = rowDistance[r < 100 ? r : r - 1];
+            const uint32_t x = static_cast<uint32_t>(eyeX) + static_cast<uint32_t>(fixedMul(d, dirX));
+            const uint32_t y = static_cast<uint32_t>(eyeY) + static_cast<uint32_t>(fixedMul(d, dirY));
+            const uint8_t expected = r < 100
+                ? sky[static_cast<uint16_t>(skyOrigin + ((x >> 14) & 0xFF) * 256 + ((y >> 14) & 0xFF))]
+                : floorTexture[((x & 0xFFFF) >> 10) * 64 + ((y & 0xFFFF) >> 10)];
+            ASSERT_EQ(column[r], expected) << "run " << run << " row " << r;
+        }
+    }
 }
 
 } // namespace
