@@ -122,7 +122,6 @@ private:
             SDL_GameControllerClose(controller_);
             controller_ = nullptr;
         }
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
     }
 
     void openController()
@@ -304,6 +303,7 @@ int main(int argc, char** argv)
         machine.setJoystick(false);
         status = runVelmora(argc, argv);
     }
-    SDL_Quit();
+    // SDL stays loaded to the end: the display libraries it opened keep what they allocated,
+    // and the leak checker can still name them.
     return status;
 }

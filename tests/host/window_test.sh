@@ -13,6 +13,11 @@ xvfb=$!
 export DISPLAY=$display
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
+# What the system's display libraries keep until the process ends is not ours to report.
+export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# No OpenGL driver under Xvfb: the software renderer shows the same picture.
+export SDL_RENDER_DRIVER=software
+
 cd "$data"
 "$velmora" 2 >"$work/out.txt" 2>&1 </dev/null &
 pid=$!
