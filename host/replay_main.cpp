@@ -13,6 +13,7 @@
 #include "app/velmora.h"
 #include "host/png.h"
 #include "host/script.h"
+#include "host/stop_signal.h"
 #include "platform/machine.h"
 
 namespace {
@@ -119,6 +120,7 @@ public:
     void frameTimerStart() override
     {
         if (frame_ == 0) {
+            host::catchStopSignals();
             loopStartNs_ = realNs();
         } else {
             savePicture(frame_ - 1);
@@ -155,7 +157,7 @@ private:
         while (next_ < script_.events.size() && script_.events[next_].frame <= frame) {
             deliver(script_.events[next_++]);
         }
-        if (frame == lastFrame_) {
+        if (frame == lastFrame_ || host::takeStopSignal() != 0) {
             machine_->keyboardInput(kEsc);
             machine_->keyboardInput(kEsc | 0x80);
         }

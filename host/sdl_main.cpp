@@ -5,7 +5,6 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -14,16 +13,13 @@
 #include "app/velmora.h"
 #include "host/keymap.h"
 #include "host/png.h"
+#include "host/stop_signal.h"
 #include "platform/machine.h"
 
 namespace {
 
 constexpr uint8_t kEsc = 0x01;
 constexpr uint8_t kExtendedPrefix = 0xE0;
-
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void onStopSignal(int signal) { stopSignal = signal; }
 
 uint64_t steadyNs()
 {
@@ -73,8 +69,11 @@ public:
 
     void frameTimerStart() override
     {
+        if (!inFrameLoop_) {
+            host::catchStopSignals();
+            inFrameLoop_ = true;
+        }
         pumpEvents();
-        inFrameLoop_ = true;
         platform::Host::frameTimerStart();
     }
 
@@ -210,12 +209,7 @@ private:
 
     void pumpEvents()
     {
-        if (stopSignal != 0) {
-            const int signal = stopSignal;
-            stopSignal = 0;
-            if (!inFrameLoop_) {
-                throw platform::ProgramExit{128 + signal};
-            }
+        if (host::takeStopSignal() != 0) {
             requestQuit();
         }
         if (window_ == nullptr) {
@@ -292,8 +286,6 @@ private:
 
 int main(int argc, char** argv)
 {
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
     int status = 0;
     {
         SdlHost sdl;

@@ -1,5 +1,7 @@
 #include "render/drawers.h"
 
+#include <cstddef>
+
 #include "display/video.h"
 #include "raycast/rays.h"
 #include "raycast/view.h"
@@ -96,7 +98,7 @@ void solidRun(const ColumnRun& run, int32_t stride)
 // Texel 0 keeps the byte behind it. The select is done with a mask rather than a branch,
 // which the patterns of a grille or a mirror frame would mispredict at every edge.
 template <bool kClamp>
-void maskedRun(const ColumnRun& run, int32_t stride)
+void maskedRows(const ColumnRun& run, int32_t stride)
 {
     const uint8_t* const source = run.source;
     const int32_t lastTexel = run.lastTexel;
@@ -109,6 +111,62 @@ void maskedRun(const ColumnRun& run, int32_t stride)
         *dest = static_cast<uint8_t>(texel | (*dest & keep));
         dest += stride;
         texRow += step;
+    }
+}
+
+// A face nearer than its texture is tall draws each texel over several rows: it is drawn a
+// texel at a time. A run of see-through texels is passed over in one step, the rows it
+// covers found by one divide: a mirror is see-through but for its frame.
+template <bool kClamp>
+void maskedTexels(const ColumnRun& run, int32_t stride)
+{
+    const uint8_t* const source = run.source;
+    const int32_t lastTexel = run.lastTexel;
+    const uint32_t step = run.step;
+    uint32_t texRow = run.texRow;
+    uint8_t* dest = run.dest;
+    int32_t left = run.count;
+    while (left > 0) {
+        const int32_t v = texelOf<kClamp>(texRow, lastTexel);
+        const uint8_t texel = source[v];
+        if (texel != 0) {
+            do {
+                *dest = texel;
+                dest += stride;
+                texRow += step;
+                --left;
+            } while (left > 0 && texelOf<kClamp>(texRow, lastTexel) == v);
+            continue;
+        }
+        int32_t clearEnd = v;
+        while (clearEnd < lastTexel && source[clearEnd + 1] == 0) {
+            ++clearEnd;
+        }
+        // Rows whose texture row lies below the end of the clear texels; rows clamped to
+        // the last texel stay in it.
+        // The current row is one of them, so at least one row is passed over.
+        int64_t rows = left;
+        if (step != 0 && clearEnd < lastTexel) {
+            const int64_t gap = (static_cast<int64_t>(clearEnd + 1) << 16) - static_cast<int32_t>(texRow);
+            rows = (gap + step - 1) / step;
+        }
+        const int32_t skipped = rows < left ? static_cast<int32_t>(rows) : left;
+        dest += static_cast<ptrdiff_t>(skipped) * stride;
+        texRow += static_cast<uint32_t>(skipped) * step;
+        left -= skipped;
+    }
+}
+
+template <bool kClamp>
+void maskedRun(const ColumnRun& run, int32_t stride)
+{
+    // Magnified, and the texture walk does not wrap in 32 bits, so its rows are linear.
+    const int64_t walkEnd = static_cast<int64_t>(static_cast<int32_t>(run.texRow)) +
+                            static_cast<int64_t>(run.count) * static_cast<int32_t>(run.step);
+    if (static_cast<int32_t>(run.step) >= 0 && run.step < 0x10000 && walkEnd <= INT32_MAX) {
+        maskedTexels<kClamp>(run, stride);
+    } else {
+        maskedRows<kClamp>(run, stride);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -178,6 +179,27 @@ TEST_F(Replay, ClosedInputAtTheMenuEndsWithStatusOne)
     std::ifstream in(out);
     const std::string output((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(output.find("no key: standard input is closed"), std::string::npos) << output;
+}
+
+// SIGTERM in the frame loop ends the run through the program's own shut-down (status 0, the
+// last picture written); before the loop it ends the process at once.
+TEST_F(Replay, AStopSignalEndsTheFrameLoopLikeEscAndEarlierAtOnce)
+{
+    const fs::path out = dir_ / "out.txt";
+    const std::string inLoop = "cd '" VELMORA_DATA_DIR "' && { '" VELMORA_REPLAY "' --frames 100000000 --png '" +
+                               dir_.string() + "' 3 >'" + out.string() +
+                               "' 2>&1 & pid=$!; sleep 2; kill -TERM $pid; wait $pid; }";
+    // std::system runs sh, which has & , $! and wait.
+    int raw = std::system(inLoop.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "frame-00000.png"));
+
+    const std::string atMenu = "cd '" VELMORA_DATA_DIR "' && { sleep 4 | '" VELMORA_REPLAY "' --frames 1 >'" +
+                               out.string() + "' 2>&1 & pid=$!; sleep 1; kill -TERM $pid; wait $pid; }";
+    raw = std::system(atMenu.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGTERM);
 }
 
 } // namespace
