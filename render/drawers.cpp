@@ -144,7 +144,6 @@ void maskedTexels(const ColumnRun& run, int32_t stride)
         }
         // Rows whose texture row lies below the end of the clear texels; rows clamped to
         // the last texel stay in it.
-        // The current row is one of them, so at least one row is passed over.
         int64_t rows = left;
         if (step != 0 && clearEnd < lastTexel) {
             const int64_t gap = (static_cast<int64_t>(clearEnd + 1) << 16) - static_cast<int32_t>(texRow);

@@ -31,6 +31,8 @@ constexpr int32_t kMaxRun = 360;
 
 // Bits 0..15 of x = eye + fixedMul(d, dir) are bits 0..15 of eye plus bits 16..31 of the
 // 64-bit product d * dir, which are those of its low 32 bits; the floor reads bits 10..15.
+// Cloned for AVX2, whose eight-lane 32-bit multiply the baseline instruction set lacks.
+__attribute__((target_clones("avx2", "default")))
 void floorOffsets(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
                   uint32_t originY, uint32_t dirX, uint32_t dirY)
 {
@@ -48,6 +50,7 @@ void floorOffsets(uint16_t* offsets, const Fixed* distances, int32_t count, uint
 // direction does (its length is below 0.46).
 inline bool shortDirection(Fixed dir) { return dir >= -32768 && dir <= 32767; }
 
+__attribute__((target_clones("avx2", "default")))
 void skyOffsets(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
                 uint32_t originY, Fixed dirX, Fixed dirY, uint32_t origin)
 {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "display/video.h"
@@ -259,6 +260,73 @@ TEST_F(DrawersTest, TallSlicesFillTheWindowAndNoMore)
             ASSERT_TRUE(column.guardsIntact(300)) << scale << " eye " << eye;
             // The face covers the horizon, so the row there is drawn.
             EXPECT_NE(column[150], Column::kCanary) << scale;
+        }
+    }
+}
+
+// The rows of a slice as the rules draw them, one row at a time, with texture rows clamped.
+std::vector<uint8_t> rowsByTheRules(const WallSlice& slice, bool masked, std::vector<uint8_t> behind)
+{
+    const Texture& t = *slice.texture;
+    const int top = std::max<int>(slice.topRow, 0);
+    const int bottom = std::min<int>(slice.bottomRow, viewHeight - 1);
+    if (bottom < top) {
+        return behind;
+    }
+    const uint32_t u = (static_cast<uint32_t>(slice.texturePosition) * t.columns) >> 16;
+    const Fixed step = fixedDiv(t.rows << 16, slice.bottomEdge - slice.topEdge);
+    uint32_t texRow = static_cast<uint32_t>(t.rows * eyeHeight - ((viewHeight >> 1) - top) * step);
+    for (int r = top; r <= bottom; ++r) {
+        const int v = std::clamp(static_cast<int32_t>(texRow) >> 16, 0, t.rows - 1);
+        const uint8_t texel = t.data[u * t.rows + v];
+        if (!masked || texel != 0) {
+            behind[static_cast<size_t>(r)] = texel;
+        }
+        texRow += static_cast<uint32_t>(step);
+    }
+    return behind;
+}
+
+TEST_F(DrawersTest, EveryRowAsTheRulesDrawIt)
+{
+    std::mt19937 random(5);
+    // Runs of clear and coloured texels of every length, different in every column.
+    OwnTexture patchy(64, 64, [](int u, int v) {
+        return static_cast<uint8_t>(((v * (u % 7 + 1) / 9) % 3 == 0) ? 0 : 1 + (u + v) % 200);
+    });
+    std::uniform_real_distribution<double> edge(-400.0, 500.0);
+    std::uniform_int_distribution<int> eye(0, 0xFFFF);
+    std::uniform_int_distribution<int> position(0, 0xFFFF);
+    for (int run = 0; run < 2000; ++run) {
+        eyeHeight = eye(random);
+        double top = edge(random);
+        double bottom = run % 3 == 0 ? top + (edge(random) + 400.0) / 300.0 : edge(random);
+        if (bottom < top) {
+            std::swap(top, bottom);
+        }
+        if (run % 2 == 1) {
+            // Edges that agree with the eye: the walk stays inside the column but for rounding.
+            const double height = bottom - top;
+            top = 100.0 - height * eyeHeight / 65536.0;
+            bottom = top + height;
+        }
+        for (const bool masked : {false, true}) {
+            Column column(200);
+            WallSlice slice = sliceOf(*patchy.texture, top, bottom, static_cast<uint16_t>(position(random)));
+            const WallSlice before = slice;
+            std::vector<uint8_t> expected(200, Column::kCanary);
+            expected = rowsByTheRules(before, masked, expected);
+            if (masked) {
+                drawMaskedColumn(slice);
+            } else {
+                drawWallColumn(slice);
+            }
+            std::vector<uint8_t> drawn(200);
+            for (int r = 0; r < 200; ++r) {
+                drawn[static_cast<size_t>(r)] = column[r];
+            }
+            ASSERT_EQ(drawn, expected) << "run " << run << " masked " << masked << " " << top << " .. " << bottom;
+            ASSERT_TRUE(column.guardsIntact(200));
         }
     }
 }
