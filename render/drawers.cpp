@@ -149,7 +149,8 @@ void maskedTexels(const ColumnRun& run, int32_t stride)
             const int64_t gap = (static_cast<int64_t>(clearEnd + 1) << 16) - static_cast<int32_t>(texRow);
             rows = (gap + step - 1) / step;
         }
-        const int32_t skipped = rows < left ? static_cast<int32_t>(rows) : left;
+        // At least the current row, which is clear, so the walk always moves on.
+        const int32_t skipped = rows < 1 ? 1 : (rows < left ? static_cast<int32_t>(rows) : left);
         dest += static_cast<ptrdiff_t>(skipped) * stride;
         texRow += static_cast<uint32_t>(skipped) * step;
         left -= skipped;
