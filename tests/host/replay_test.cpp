@@ -134,6 +134,23 @@ TEST_F(Replay, ThreeFramesOfTheSpineWithHintAndRate)
     EXPECT_FALSE(fs::exists(dir_ / "frame-00003.png"));
 }
 
+// A timer overflow reads as a rate of zero; a frame the timer saw as 0 microseconds counts as
+// one, so the text stays a number.
+TEST_F(Replay, TheRateTextAtTheEndsOfTheTimer)
+{
+    struct Case {
+        const char* frameTime;
+        const char* text;
+    };
+    for (const Case& c : {Case{"4294967295", "00.00 fps"}, Case{"0", "1000000.00 fps"}, Case{"20000", "50.00 fps"}}) {
+        const Outcome run = replay(std::string("--frames 1 --frame-time ") + c.frameTime + " --png '" + dir_.string() + "' 3", dir_);
+        ASSERT_EQ(run.status, 0) << run.output;
+        Image image;
+        ASSERT_TRUE(readPng(dir_ / "frame-00000.png", image));
+        expectText(image, 8, 240 - 15, c.text);
+    }
+}
+
 TEST_F(Replay, ABadScriptLineStopsTheRunnerBeforeTheProgram)
 {
     std::ofstream(dir_ / "bad.txt") << "0 key tap f\n1 key smash f\n";
