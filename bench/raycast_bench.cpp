@@ -141,12 +141,12 @@ struct Pose {
     Angle heading;
 };
 
+// Benchmark argument "pose" indexes these.
 const Pose kPoses[] = {
     {2.75, 7.5, 0x8000},   // the start pose
     {5.5, 5.5, 0x0000},    // facing the mirror on X = 6
     {1.5, 2.2, 0x4000},    // through the grille on Y = 3 and Y = 4
 };
-const char* const kPoseNames[] = {"start", "mirror", "grille"};
 
 // Mode, pose and display flags; the tables brought up to date as a frame does.
 void prepare(int16_t width, int16_t height, int pose, bool floorAndSky)
