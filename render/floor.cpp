@@ -77,6 +77,7 @@ void skyOffsetsWide(uint16_t* offsets, const Fixed* distances, int32_t count, ui
 
 void texelRun(uint8_t* dest, int32_t stride, const uint8_t* texels, const uint16_t* offsets, int32_t count)
 {
+#pragma GCC unroll 4
     for (int32_t i = 0; i < count; ++i) {
         *dest = texels[offsets[i]];
         dest += stride;

@@ -23,11 +23,19 @@ int16_t clampRow(int64_t row)
     return static_cast<int16_t>(std::clamp<int64_t>(row, -1, viewHeight));
 }
 
+// Entry textureNumber mod count of the table, an unsigned 16-bit remainder; the divide is
+// needed only for numbers beyond the table, which is most often large enough.
+uint16_t textureEntry(uint8_t textureNumber)
+{
+    const uint16_t count = static_cast<uint16_t>(resTab->count);
+    return textureNumber < count ? textureNumber : static_cast<uint16_t>(textureNumber % count);
+}
+
 } // namespace
 
 WallSlice::WallSlice(uint8_t code, uint16_t position)
     : textureNumber(static_cast<uint8_t>(code & 0x7F)),
-      texture(resTab->res[static_cast<uint16_t>(textureNumber) % static_cast<uint16_t>(resTab->count)]),
+      texture(resTab->res[textureEntry(textureNumber)]),
       texturePosition((code & 0x80) == 0 ? position : static_cast<uint16_t>(0x10000 - position))
 {
 }
