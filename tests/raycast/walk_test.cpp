@@ -174,6 +174,23 @@ TEST_F(WalkTest, FacingMirrorsReflectThirtyTwoTimes)
     EXPECT_EQ(mirrorDepth, 0);
 }
 
+TEST_F(WalkTest, AFaceUnderTheEyeCoversNoRowAndHidesWhatLiesBehind)
+{
+    // The eye on the x-line of the passable grille of cell (2, 3), looking toward -x: the
+    // first crossing is the eye itself, its scale divide fails and gives 0.
+    s.setPose(cells(2.0), cells(3.25), 0x8000);
+    divideOverflows = 0;
+    s.frame();
+    ASSERT_GE(hits.size(), 2u);
+    EXPECT_EQ(hits[0].face, &worldGrid[3][2].faceX);
+    EXPECT_EQ(hits[0].scale, 0);
+    EXPECT_GT(divideOverflows, 0);
+    EXPECT_TRUE(hits[1].intoBuffer);   // the walk went on behind it, into the buffer
+    for (int row = 0; row < 200; ++row) {
+        EXPECT_EQ(s.pixel(160, row), row < 100 ? kPlainSky : kPlainFloor) << row;
+    }
+}
+
 TEST_F(WalkTest, RaysLeavingTheGridShowFloorAndSkyToTheHorizon)
 {
     Scene::clearGrid();
