@@ -1,5 +1,6 @@
 #include "render/floor.h"
 
+#include "display/video.h"
 #include "raycast/rays.h"
 #include "raycast/view.h"
 #include "render/sky.h"
@@ -26,8 +27,8 @@ namespace {
 
 // Floor and sky runs are cast in two passes: the texel offsets of the whole run first, in a
 // loop of plain 32-bit arithmetic that the compiler turns into vector code, then one load and
-// one store per row. A run is shorter than the window, which is at most 360 rows.
-constexpr int32_t kMaxRun = 360;
+// one store per row. A run is shorter than the window, which is no taller than the screen.
+constexpr int32_t kMaxRun = kMaxScreenRows;
 
 // Bits 0..15 of x = eye + fixedMul(d, dir) are bits 0..15 of eye plus bits 16..31 of the
 // 64-bit product d * dir, which are those of its low 32 bits; the floor reads bits 10..15.

@@ -45,7 +45,7 @@ void WallSlice::project(Fixed scale)
     const Fixed height = fixedMul(scale, rowsPerUnit);
     aboveHorizon = fixedMul(scale, rowsAboveEye);
     const Fixed horizon = static_cast<Fixed>(static_cast<uint32_t>(viewHeight >> 1) << 16);
-    // The edges wrap in 32 bits as the rules have them; the wide copies below say whether
+    // The edges wrap in 32 bits, as the processor's registers do; the wide copies below say whether
     // they did.
     topEdge = static_cast<Fixed>(static_cast<uint32_t>(horizon) - static_cast<uint32_t>(aboveHorizon));
     bottomEdge = static_cast<Fixed>(static_cast<uint32_t>(topEdge) + static_cast<uint32_t>(height));

@@ -264,8 +264,8 @@ TEST_F(DrawersTest, TallSlicesFillTheWindowAndNoMore)
     }
 }
 
-// The rows of a slice as the rules draw them, one row at a time, with texture rows clamped.
-std::vector<uint8_t> rowsByTheRules(const WallSlice& slice, bool masked, std::vector<uint8_t> behind)
+// The rows of a slice drawn one at a time by the plain arithmetic, texture rows clamped.
+std::vector<uint8_t> rowsOneByOne(const WallSlice& slice, bool masked, std::vector<uint8_t> behind)
 {
     const Texture& t = *slice.texture;
     const int top = std::max<int>(slice.topRow, 0);
@@ -287,7 +287,7 @@ std::vector<uint8_t> rowsByTheRules(const WallSlice& slice, bool masked, std::ve
     return behind;
 }
 
-TEST_F(DrawersTest, EveryRowAsTheRulesDrawIt)
+TEST_F(DrawersTest, EveryRowAsTheArithmeticGivesIt)
 {
     std::mt19937 random(5);
     // Runs of clear and coloured texels of every length, different in every column.
@@ -315,7 +315,7 @@ TEST_F(DrawersTest, EveryRowAsTheRulesDrawIt)
             WallSlice slice = sliceOf(*patchy.texture, top, bottom, static_cast<uint16_t>(position(random)));
             const WallSlice before = slice;
             std::vector<uint8_t> expected(200, Column::kCanary);
-            expected = rowsByTheRules(before, masked, expected);
+            expected = rowsOneByOne(before, masked, expected);
             if (masked) {
                 drawMaskedColumn(slice);
             } else {

@@ -184,7 +184,7 @@ TEST_F(FloorTest, NegativeCoordinatesTileLikePositiveOnes)
     EXPECT_EQ(column[101], scene::texel(8, 32, 16));
 }
 
-TEST_F(FloorTest, EveryTexelAsTheRulesPickIt)
+TEST_F(FloorTest, EveryTexelAsFixedMulPicksIt)
 {
     displayFlags = kShowFloor | kShowSky;
     std::mt19937 random(99);

@@ -125,7 +125,7 @@ TEST(WallSliceProject, TallSlicesKeepTheirRowsJustOutsideTheWindow)
             EXPECT_LE(slice.topRow, 150);
         }
     }
-    // Below the limit the rows are the 16-bit rules' own.
+    // Below the limit the rows are the plain 16-bit truncations.
     eyeHeight = 0x8000;
     lastEyeHeight = 0;
     updateEyeHeight();
