@@ -199,43 +199,54 @@ void measureShares()
 }
 
 // The same pixels, the cheapest way: plane once per column, wall texels by a 16.16 step, floor
-// and sky texels by a 16.16 walk of two adds per pixel.
-void referenceFrame(bool floorAndSky)
+// and sky texels by a 16.16 walk of two adds per pixel. planeMajor takes the columns of plane
+// 0 first, then plane 1 and so on, instead of left to right: it measures what the order of the
+// columns costs in the four planes' caches.
+void referenceColumn(int k, bool floorAndSky)
 {
     const uint8_t* const wallTexels = resTab->res[0]->data;
     const uint8_t* const floorTexels = floorTexture;
     const uint8_t* const sky = skyBase;
     const int32_t stride = pitch;
-    uint16_t column = static_cast<uint16_t>(windowOrigin + drawPage);
-    for (int k = 0; k < viewWidth; ++k) {
-        selectPlanes(static_cast<uint8_t>(1 << (k & 3)));
-        uint8_t* dest = platform::selectedPlane() + column;
-        const int top = wallTop[static_cast<size_t>(k)];
-        const int bottom = wallBottom[static_cast<size_t>(k)];
-        uint32_t u = static_cast<uint32_t>(k) * 0x3510;
-        uint32_t v = static_cast<uint32_t>(k) * 0x1F00;
-        const uint32_t du = 0x0123 + static_cast<uint32_t>(k);
-        const uint32_t dv = 0x0457;
-        int r = 0;
-        for (; r < top; ++r, dest += stride) {
-            u += du;
-            v += dv;
-            *dest = floorAndSky ? sky[static_cast<uint16_t>(((u >> 6) & 0xFF00) | ((v >> 14) & 0xFF))] : kPlainSky;
+    selectPlanes(static_cast<uint8_t>(1 << (k & 3)));
+    uint8_t* dest = platform::selectedPlane() + static_cast<uint16_t>(windowOrigin + drawPage + (k >> 2));
+    const int top = wallTop[static_cast<size_t>(k)];
+    const int bottom = wallBottom[static_cast<size_t>(k)];
+    uint32_t u = static_cast<uint32_t>(k) * 0x3510;
+    uint32_t v = static_cast<uint32_t>(k) * 0x1F00;
+    const uint32_t du = 0x0123 + static_cast<uint32_t>(k);
+    const uint32_t dv = 0x0457;
+    int r = 0;
+    for (; r < top; ++r, dest += stride) {
+        u += du;
+        v += dv;
+        *dest = floorAndSky ? sky[static_cast<uint16_t>(((u >> 6) & 0xFF00) | ((v >> 14) & 0xFF))] : kPlainSky;
+    }
+    const uint8_t* const texels = wallTexels + ((k & 63) << 6);
+    uint32_t texRow = 0;
+    const uint32_t step = bottom >= top ? (64u << 16) / static_cast<uint32_t>(bottom - top + 1) : 0;
+    for (; r <= bottom; ++r, dest += stride) {
+        *dest = texels[texRow >> 16];
+        texRow += step;
+    }
+    for (; r < viewHeight; ++r, dest += stride) {
+        u += du;
+        v += dv;
+        *dest = floorAndSky ? floorTexels[((u >> 4) & 0xFC0) | ((v >> 10) & 0x3F)] : kPlainFloor;
+    }
+}
+
+void referenceFrame(bool floorAndSky, bool planeMajor = false)
+{
+    if (!planeMajor) {
+        for (int k = 0; k < viewWidth; ++k) {
+            referenceColumn(k, floorAndSky);
         }
-        const uint8_t* const texels = wallTexels + ((k & 63) << 6);
-        uint32_t texRow = 0;
-        const uint32_t step = bottom >= top ? (64u << 16) / static_cast<uint32_t>(bottom - top + 1) : 0;
-        for (; r <= bottom; ++r, dest += stride) {
-            *dest = texels[texRow >> 16];
-            texRow += step;
-        }
-        for (; r < viewHeight; ++r, dest += stride) {
-            u += du;
-            v += dv;
-            *dest = floorAndSky ? floorTexels[((u >> 4) & 0xFC0) | ((v >> 10) & 0x3F)] : kPlainFloor;
-        }
-        if (((k + 1) & 3) == 0) {
-            ++column;
+        return;
+    }
+    for (int plane = 0; plane < 4; ++plane) {
+        for (int k = plane; k < viewWidth; k += 4) {
+            referenceColumn(k, floorAndSky);
         }
     }
 }
@@ -269,6 +280,18 @@ void referenceKernel(benchmark::State& state)
     measureShares();
     for (auto _ : state) {
         referenceFrame(state.range(3) != 0);
+        benchmark::ClobberMemory();
+    }
+    setCounters(state);
+}
+
+void referencePlaneMajor(benchmark::State& state)
+{
+    prepare(static_cast<int16_t>(state.range(0)), static_cast<int16_t>(state.range(1)),
+            static_cast<int>(state.range(2)), state.range(3) != 0);
+    measureShares();
+    for (auto _ : state) {
+        referenceFrame(state.range(3) != 0, true);
         benchmark::ClobberMemory();
     }
     setCounters(state);
@@ -314,3 +337,4 @@ void cases(benchmark::internal::Benchmark* b)
 BENCHMARK(castFrame)->Apply(cases);
 BENCHMARK(referenceKernel)->Apply(cases);
 BENCHMARK(ratioToReference)->Apply(cases);
+BENCHMARK(referencePlaneMajor)->ArgNames({"w", "h", "pose", "floor_sky"})->Args({320, 200, 0, 1})->Args({400, 300, 0, 1});
