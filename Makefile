@@ -16,6 +16,11 @@ build: deps
 	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 
+# Remakes the reviewed replay pictures of tests/goldens from this build (look at them before committing).
+.PHONY: goldens
+goldens: build
+	@scripts/update-goldens $(RELEASE)
+
 build-asan: deps
 	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
 		-DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF >/dev/null

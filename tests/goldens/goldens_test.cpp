@@ -1,0 +1,220 @@
+// Replay goldens: each run of runs.txt is replayed headless, and every reviewed picture kept in
+// the run's folder must match the replay's picture of the same name, pixel for pixel.
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGoldens = VELMORA_GOLDENS_DIR;
+
+struct ReplayRun {
+    std::string name;
+    std::string mode;
+    std::string frames;
+    std::string script;   // empty: no script
+};
+
+struct Table {
+    std::vector<ReplayRun> runs;
+    std::vector<std::string> problems;   // one per line that is not a run
+};
+
+bool allDigits(const std::string& s)
+{
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// gtest names a parameter by this in its output.
+void PrintTo(const ReplayRun& run, std::ostream* os)
+{
+    *os << run.name;
+}
+
+Table readTable()
+{
+    Table table;
+    std::ifstream in(kGoldens / "runs.txt");
+    if (!in) {
+        table.problems.push_back("runs.txt cannot be read");
+        return table;
+    }
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) {
+            w.push_back(word);
+        }
+        if (w.empty()) {
+            continue;
+        }
+        const bool nameOk = w[0].find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
+        if (w.size() != 4 || !nameOk || !allDigits(w[1]) || !allDigits(w[2])) {
+            table.problems.push_back("runs.txt line " + std::to_string(number) +
+                                     ": expected <name> <mode> <frames> <script or ->");
+            continue;
+        }
+        table.runs.push_back({w[0], w[1], w[2], w[3] == "-" ? "" : w[3]});
+    }
+    return table;
+}
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+// Decodes a PNG into 8-bit RGB, whatever its stored format; the error names the file.
+bool readPng(const fs::path& path, Image& image, std::string& error)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
+        error = path.string() + ": " + png.message;
+        return false;
+    }
+    png.format = PNG_FORMAT_RGB;
+    image.rgb.assign(PNG_IMAGE_SIZE(png), 0);
+    if (png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) == 0) {
+        error = path.string() + ": " + png.message;
+        png_image_free(&png);
+        return false;
+    }
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    return true;
+}
+
+std::vector<fs::path> goldenFrames(const ReplayRun& run)
+{
+    std::vector<fs::path> frames;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(kGoldens / run.name, error)) {
+        if (entry.path().extension() == ".png") {
+            frames.push_back(entry.path());
+        }
+    }
+    return frames;
+}
+
+// A diff of two pictures, empty when they agree.
+std::string compare(const Image& golden, const Image& replayed)
+{
+    if (golden.width != replayed.width || golden.height != replayed.height) {
+        return "size " + std::to_string(replayed.width) + "x" + std::to_string(replayed.height) + ", golden " +
+               std::to_string(golden.width) + "x" + std::to_string(golden.height);
+    }
+    long differing = 0;
+    std::string first;
+    for (size_t i = 0; i < golden.rgb.size(); i += 3) {
+        if (golden.rgb[i] != replayed.rgb[i] || golden.rgb[i + 1] != replayed.rgb[i + 1] ||
+            golden.rgb[i + 2] != replayed.rgb[i + 2]) {
+            if (differing++ == 0) {
+                const long pixel = static_cast<long>(i / 3);
+                first = " first at (" + std::to_string(pixel % golden.width) + ", " +
+                        std::to_string(pixel / golden.width) + ")";
+            }
+        }
+    }
+    return differing == 0 ? "" : std::to_string(differing) + " pixels differ," + first;
+}
+
+std::string shellQuoted(const std::string& s)
+{
+    std::string quoted = "'";
+    for (char c : s) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+TEST(GoldenTable, EveryLineIsARunWithAScriptAndReviewedPictures)
+{
+    const Table table = readTable();
+    for (const std::string& problem : table.problems) {
+        ADD_FAILURE() << problem;
+    }
+    EXPECT_GE(table.runs.size(), 11u);
+    for (const ReplayRun& run : table.runs) {
+        if (!run.script.empty()) {
+            EXPECT_TRUE(fs::is_regular_file(kGoldens / run.script)) << run.name << ": no script " << run.script;
+        }
+        EXPECT_FALSE(goldenFrames(run).empty()) << run.name << ": no reviewed pictures in " << run.name << "/";
+    }
+}
+
+class Golden : public ::testing::TestWithParam<ReplayRun> {};
+
+TEST_P(Golden, EveryReviewedPictureMatchesTheReplay)
+{
+    const ReplayRun& run = GetParam();
+    const std::vector<fs::path> goldens = goldenFrames(run);
+    ASSERT_FALSE(goldens.empty()) << "no reviewed pictures in " << (kGoldens / run.name);
+
+    const fs::path out = fs::temp_directory_path() / ("velmora-golden-" + run.name + "-" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    std::string command = "cd " + shellQuoted(VELMORA_DATA_DIR) + " && " + shellQuoted(VELMORA_REPLAY) +
+                          " --frames " + run.frames + " --png " + shellQuoted(out.string());
+    if (!run.script.empty()) {
+        command += " --script " + shellQuoted((kGoldens / run.script).string());
+    }
+    command += " " + run.mode + " >" + shellQuoted((out / "output.txt").string()) + " 2>&1 </dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\nsee " << (out / "output.txt");
+
+    bool allMatch = true;
+    for (const fs::path& golden : goldens) {
+        const fs::path replayed = out / golden.filename();
+        Image want;
+        Image got;
+        std::string error;
+        if (!fs::exists(replayed)) {
+            ADD_FAILURE() << run.name << "/" << golden.filename().string() << ": the replay wrote no such frame";
+            allMatch = false;
+            continue;
+        }
+        ASSERT_TRUE(readPng(golden, want, error)) << error;
+        ASSERT_TRUE(readPng(replayed, got, error)) << error;
+        const std::string diff = compare(want, got);
+        if (!diff.empty()) {
+            ADD_FAILURE() << run.name << "/" << golden.filename().string() << ": " << diff;
+            allMatch = false;
+        }
+    }
+    if (allMatch) {
+        fs::remove_all(out);
+    } else {
+        std::cout << "the replay's pictures are left in " << out << "\n";
+    }
+}
+
+// Test names may hold letters, digits and underscores only.
+std::string testName(const ::testing::TestParamInfo<ReplayRun>& info)
+{
+    std::string name = info.param.name;
+    for (char& c : name) {
+        c = c == '-' ? '_' : c;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Golden, ::testing::ValuesIn(readTable().runs), testName);
+
+} // namespace
