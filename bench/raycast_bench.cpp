@@ -253,24 +253,29 @@ void referenceFrame(bool floorAndSky, bool planeMajor = false)
 
 // ---- the benchmarks -------------------------------------------------------------------------
 
-void setCounters(benchmark::State& state)
+using Clock = std::chrono::steady_clock;
+
+// Times body once per iteration and reports the mean per frame and per window pixel.
+template <typename Body>
+void timeFrames(benchmark::State& state, Body body)
 {
-    const double pixels = static_cast<double>(viewWidth) * viewHeight;
-    // Rates inverted: seconds per unit, scaled to nanoseconds.
-    const auto perUnit = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
-    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-9, perUnit);
-    state.counters["ns_per_pixel"] = benchmark::Counter(static_cast<double>(state.iterations()) * pixels * 1e-9, perUnit);
+    Clock::duration spent{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        body();
+        benchmark::ClobberMemory();
+        spent += Clock::now() - start;
+    }
+    const double ns = std::chrono::duration<double, std::nano>(spent).count() / static_cast<double>(state.iterations());
+    state.counters["ns_per_frame"] = ns;
+    state.counters["ns_per_pixel"] = ns / (static_cast<double>(viewWidth) * viewHeight);
 }
 
 void castFrame(benchmark::State& state)
 {
     prepare(static_cast<int16_t>(state.range(0)), static_cast<int16_t>(state.range(1)),
             static_cast<int>(state.range(2)), state.range(3) != 0);
-    for (auto _ : state) {
-        castColumns();
-        benchmark::ClobberMemory();
-    }
-    setCounters(state);
+    timeFrames(state, [] { castColumns(); });
 }
 
 void referenceKernel(benchmark::State& state)
@@ -278,11 +283,8 @@ void referenceKernel(benchmark::State& state)
     prepare(static_cast<int16_t>(state.range(0)), static_cast<int16_t>(state.range(1)),
             static_cast<int>(state.range(2)), state.range(3) != 0);
     measureShares();
-    for (auto _ : state) {
-        referenceFrame(state.range(3) != 0);
-        benchmark::ClobberMemory();
-    }
-    setCounters(state);
+    const bool floorAndSky = state.range(3) != 0;
+    timeFrames(state, [floorAndSky] { referenceFrame(floorAndSky); });
 }
 
 void referencePlaneMajor(benchmark::State& state)
@@ -290,11 +292,8 @@ void referencePlaneMajor(benchmark::State& state)
     prepare(static_cast<int16_t>(state.range(0)), static_cast<int16_t>(state.range(1)),
             static_cast<int>(state.range(2)), state.range(3) != 0);
     measureShares();
-    for (auto _ : state) {
-        referenceFrame(state.range(3) != 0, true);
-        benchmark::ClobberMemory();
-    }
-    setCounters(state);
+    const bool floorAndSky = state.range(3) != 0;
+    timeFrames(state, [floorAndSky] { referenceFrame(floorAndSky, true); });
 }
 
 void ratioToReference(benchmark::State& state)
@@ -303,7 +302,6 @@ void ratioToReference(benchmark::State& state)
     prepare(static_cast<int16_t>(state.range(0)), static_cast<int16_t>(state.range(1)),
             static_cast<int>(state.range(2)), floorAndSky);
     measureShares();
-    using Clock = std::chrono::steady_clock;
     Clock::duration cast{};
     Clock::duration reference{};
     for (auto _ : state) {
