@@ -39,7 +39,7 @@ bool setUpRun(WallSlice& slice, ColumnRun& run)
     run.source = texture.data + static_cast<uint16_t>(u * texture.rows);
     run.dest = drawTarget.pixels + slice.topRow * drawTarget.stride;
     if (slice.tall) {
-        // The height does not fit 32 bits, so neither does the rule's divisor; a tall face
+        // The height does not fit 32 bits, so neither does the 32-bit divisor; a tall face
         // with a row in the window is always far more than 2^30 raw units high.
         run.step = slice.edgeSpan > 0
             ? static_cast<uint32_t>((static_cast<int64_t>(texture.rows) << 32) / slice.edgeSpan)
