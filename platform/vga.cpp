@@ -335,7 +335,10 @@ void Vga::writePort(uint16_t port, uint8_t value, uint64_t nowNs)
         if (RegisterByte* r = sequencer_.at(sequencerIndex_)) {
             r->value = value;
             updateWritePath();
-            updateGeometry(nowNs);
+            // The map mask, written for every column drawn, changes what the beam shows nowhere.
+            if (r != &sequencer_.mapMask) {
+                updateGeometry(nowNs);
+            }
         }
         break;
     case port::kDacPelMask:
@@ -362,7 +365,10 @@ void Vga::writePort(uint16_t port, uint8_t value, uint64_t nowNs)
         if (RegisterByte* r = graphics_.at(graphicsIndex_)) {
             r->value = value;
             updateWritePath();
-            updateGeometry(nowNs);
+            // The map mask, written for every column drawn, changes what the beam shows nowhere.
+            if (r != &sequencer_.mapMask) {
+                updateGeometry(nowNs);
+            }
         }
         break;
     default:
