@@ -133,6 +133,11 @@ void ResourceTable::load(std::istream& in, const char* listName)
             badList("%s: entry %d: the file name %s is longer than %zu characters\n", listName, r,
                     name.c_str(), kMaxNameLength);
         }
+        // A texture's size is a 16-bit count, and the drawers rely on it holding every texel.
+        if (static_cast<uint32_t>(columns) * rows > 0xFFFF) {
+            badList("%s: entry %d: texture %ux%u holds more than 65535 texels\n", listName, r,
+                    static_cast<unsigned>(columns), static_cast<unsigned>(rows));
+        }
         Bitmap bitmap;
         loadBitmap(bitmap, name.c_str());
         const bool ok = unpackBody(bitmap);
