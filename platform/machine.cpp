@@ -43,8 +43,11 @@ private:
 
 void core::syncDisplay(Machine& machine)
 {
-    if (machine.devices().vga.advanceTo(machine.host().nowNs())) {
+    Vga& vga = machine.devices().vga;
+    if (vga.advanceTo(machine.host().nowNs())) {
+        // The frame the beam has just finished is what the monitor showed, rate text and all.
         machine.host().verticalRetrace(machine);
+        vga.latchStartAddress();
     }
 }
 

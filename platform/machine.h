@@ -24,7 +24,8 @@ public:
     // return nowNs() >= t. A real-time host sleeps and handles its window's events here.
     virtual void idleUntilNs(uint64_t t) = 0;
 
-    // A vertical retrace has begun: the start address is latched and the picture is complete.
+    // A vertical retrace has begun: the frame just scanned out is complete, and scanOut still
+    // gives it; the new start address is latched right after.
     virtual void verticalRetrace(const Machine&) {}
     // The video BIOS is about to set a mode: the picture on display is still the old one.
     virtual void videoModeSetting(const Machine&) {}

@@ -32,12 +32,17 @@ uint8_t readInputStatus1(Machine& machine, uint16_t port)
 {
     Machine::Devices& d = machine.devices();
     const bool sameRun = d.poll.lastCallWasStatusRead;
+    uint64_t readNs = machine.host().nowNs();
     if (sameRun && d.poll.polling) {
         // The program spins on the retrace bit: let the host sleep (or jump) to its next change.
-        machine.host().idleUntilNs(d.vga.nextRetraceChangeNs(machine.host().nowNs()));
+        // A spinning processor sees the change as it happens, however late a real-time host
+        // wakes; a retrace is a few lines short, far less than a host's sleep may overrun.
+        const uint64_t change = d.vga.nextRetraceChangeNs(readNs);
+        machine.host().idleUntilNs(change);
         core::syncDisplay(machine);
+        readNs = change;
     }
-    const uint8_t value = d.vga.readPort(port, machine.host().nowNs());
+    const uint8_t value = d.vga.readPort(port, readNs);
     const bool retrace = (value & 0x08) != 0;
     d.poll.polling = sameRun && retrace == d.poll.lastRetraceBit;
     d.poll.lastRetraceBit = retrace;

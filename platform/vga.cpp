@@ -555,13 +555,11 @@ void Vga::updateGeometry(uint64_t nowNs)
     beam_.retune(b, nowNs);
 }
 
-bool Vga::advanceTo(uint64_t nowNs)
+bool Vga::advanceTo(uint64_t nowNs) { return beam_.takeRetraceStarts(nowNs) != 0; }
+
+void Vga::latchStartAddress()
 {
-    if (beam_.takeRetraceStarts(nowNs) == 0) {
-        return false;
-    }
     latchedStart_ = static_cast<uint16_t>((crtc_.startAddressHigh.value << 8) | crtc_.startAddressLow.value);
-    return true;
 }
 
 } // namespace platform

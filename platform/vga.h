@@ -61,9 +61,10 @@ public:
     bool isInputStatus1(uint16_t port) const { return port == inputStatus1Port_; }
 
     // ---- the beam ----
-    // Brings the display up to now; true when a vertical retrace began since the last call
-    // (the start address has been latched).
+    // Brings the display up to now; true when a vertical retrace began since the last call.
+    // The caller then latches the start address, after the frame just scanned is taken.
     bool advanceTo(uint64_t nowNs);
+    void latchStartAddress();
     bool inVerticalRetrace(uint64_t nowNs) const { return beam_.inVerticalRetrace(nowNs); }
     uint64_t nextRetraceChangeNs(uint64_t nowNs) const { return beam_.nextRetraceChangeNs(nowNs); }
     uint64_t nextRetraceStartNs(uint64_t nowNs) const { return beam_.nextRetraceStartNs(nowNs); }
