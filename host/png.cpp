@@ -52,4 +52,29 @@ bool writePng(const std::string& path, const platform::Picture& picture, std::st
     return true;
 }
 
+bool readPng(const std::string& path, platform::Picture& picture, std::string& error)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
+        error = png.message;
+        return false;
+    }
+    png.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
+    if (png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr) == 0) {
+        error = png.message;
+        png_image_free(&png);
+        return false;
+    }
+    picture.width = static_cast<int>(png.width);
+    picture.height = static_cast<int>(png.height);
+    picture.rgb.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+    for (size_t i = 0; i < picture.rgb.size(); ++i) {
+        picture.rgb[i] = static_cast<uint32_t>(bytes[i * 3]) << 16 | static_cast<uint32_t>(bytes[i * 3 + 1]) << 8 |
+                         static_cast<uint32_t>(bytes[i * 3 + 2]);
+    }
+    return true;
+}
+
 } // namespace host

@@ -2,7 +2,6 @@
 // the run's folder must match the replay's picture of the same name, pixel for pixel.
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "host/png.h"
 
 namespace {
 
@@ -74,30 +75,15 @@ Table readTable()
     return table;
 }
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-};
+using Image = platform::Picture;
 
-// Decodes a PNG into 8-bit RGB, whatever its stored format; the error names the file.
+// Decodes a PNG, whatever its stored format; the error names the file.
 bool readPng(const fs::path& path, Image& image, std::string& error)
 {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
-        error = path.string() + ": " + png.message;
+    if (!host::readPng(path.string(), image, error)) {
+        error = path.string() + ": " + error;
         return false;
     }
-    png.format = PNG_FORMAT_RGB;
-    image.rgb.assign(PNG_IMAGE_SIZE(png), 0);
-    if (png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) == 0) {
-        error = path.string() + ": " + png.message;
-        png_image_free(&png);
-        return false;
-    }
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
     return true;
 }
 
@@ -122,11 +108,10 @@ std::string compare(const Image& golden, const Image& replayed)
     }
     long differing = 0;
     std::string first;
-    for (size_t i = 0; i < golden.rgb.size(); i += 3) {
-        if (golden.rgb[i] != replayed.rgb[i] || golden.rgb[i + 1] != replayed.rgb[i + 1] ||
-            golden.rgb[i + 2] != replayed.rgb[i + 2]) {
+    for (size_t i = 0; i < golden.rgb.size(); ++i) {
+        if (golden.rgb[i] != replayed.rgb[i]) {
             if (differing++ == 0) {
-                const long pixel = static_cast<long>(i / 3);
+                const long pixel = static_cast<long>(i);
                 first = " first at (" + std::to_string(pixel % golden.width) + ", " +
                         std::to_string(pixel / golden.width) + ")";
             }

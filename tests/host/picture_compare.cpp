@@ -9,8 +9,6 @@
 // is written to AS_COMPARED.png when given. Exit status 0: the same; 1: pixels differ (their count
 // and where); 2: a file could not be read or written, or the sizes do not fit.
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -29,25 +27,10 @@ constexpr int kRateRows = 16;
 
 bool readPng(const std::string& path, platform::Picture& picture)
 {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
-        std::fprintf(stderr, "picture_compare: %s: %s\n", path.c_str(), png.message);
+    std::string error;
+    if (!host::readPng(path, picture, error)) {
+        std::fprintf(stderr, "picture_compare: %s: %s\n", path.c_str(), error.c_str());
         return false;
-    }
-    png.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
-    if (png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr) == 0) {
-        std::fprintf(stderr, "picture_compare: %s: %s\n", path.c_str(), png.message);
-        png_image_free(&png);
-        return false;
-    }
-    picture.width = static_cast<int>(png.width);
-    picture.height = static_cast<int>(png.height);
-    picture.rgb.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
-    for (size_t i = 0; i < picture.rgb.size(); ++i) {
-        picture.rgb[i] = static_cast<uint32_t>(bytes[i * 3]) << 16 | static_cast<uint32_t>(bytes[i * 3 + 1]) << 8 |
-                         static_cast<uint32_t>(bytes[i * 3 + 2]);
     }
     return true;
 }

@@ -1,7 +1,6 @@
 // End to end: velmora-replay runs the whole program headless on the generated data.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <csignal>
 #include <cstdio>
@@ -12,38 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "host/png.h"
 #include "platform/machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> rgb;
+struct Image : platform::Picture {
     uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
 };
 
 bool readPng(const fs::path& path, Image& image)
 {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
-        return false;
-    }
-    png.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
-    if (png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr) == 0) {
-        return false;
-    }
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.rgb.resize(static_cast<size_t>(image.width) * image.height);
-    for (size_t i = 0; i < image.rgb.size(); ++i) {
-        image.rgb[i] = static_cast<uint32_t>(bytes[i * 3] << 16 | bytes[i * 3 + 1] << 8 | bytes[i * 3 + 2]);
-    }
-    return true;
+    std::string error;
+    return host::readPng(path.string(), image, error);
 }
 
 // The BIOS font of the emulated machine, as the program draws with it.
