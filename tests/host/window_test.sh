@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The program in a real window under Xvfb: it opens a 4:3 window, and Escape typed into it
-# ends the run with status 0.
+# ends the run with status 0; so does SIGTERM once the frame loop runs (the program's own
+# shut-down, as for Esc and for closing the window).
 set -euo pipefail
 velmora=$1
 data=$2
@@ -36,3 +37,19 @@ if [ "$status" -ne 0 ]; then
     echo "exit status $status"; cat "$work/out.txt"; exit 1
 fi
 grep -q 'Mouse is ready.' "$work/out.txt"
+
+# SIGTERM in the frame loop: the same shut-down as Esc, and the window goes.
+"$velmora" 2 >"$work/out2.txt" 2>&1 </dev/null &
+pid=$!
+window=$(timeout 60 xdotool search --sync --name '^Velmora$' | head -n 1)
+sleep 8   # title, textures, "present" (2 s of it), then the frame loop
+kill -TERM "$pid"
+status=0
+timeout 60 tail --pid="$pid" -f /dev/null || { echo "the program did not end on SIGTERM"; exit 1; }
+wait "$pid" || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "exit status $status after SIGTERM"; cat "$work/out2.txt"; exit 1
+fi
+if xdotool search --name '^Velmora$' >/dev/null 2>&1; then
+    echo "the window stayed after SIGTERM"; exit 1
+fi
