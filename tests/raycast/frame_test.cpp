@@ -2,6 +2,7 @@
 // anywhere in and around the grid that must stay inside every buffer.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -225,7 +226,7 @@ void expectOnlyTheWindowDrawn(const Scene& s, const char* what)
 TEST(Frame, AnyPoseStaysInsideEveryBuffer)
 {
     const std::filesystem::path home = std::filesystem::current_path();
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "velmora-sweep";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("velmora-sweep-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
     writeClouds();

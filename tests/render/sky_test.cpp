@@ -1,6 +1,7 @@
 #include "render/sky.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -21,7 +22,7 @@ protected:
     {
         home = std::filesystem::current_path();
         dir = std::filesystem::temp_directory_path() /
-              ("velmora-sky-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+              ("velmora-sky-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
     }
