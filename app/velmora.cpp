@@ -170,7 +170,7 @@ void animate()
     } else {
         banner.data -= banner.rows;
     }
-    skyOrigin = static_cast<uint16_t>(skyOrigin + 257);
+    driftSky();
     worldGrid[6][4].faceY.texture ^= 0x80;
 }
 
@@ -240,6 +240,7 @@ int velmoraMain(int argc, char** argv, StaticObjects& statics)
     frameLoop(statics);
 
     Allocations::releaseTextures();
+    releaseFloorTexture();
     releaseSky();
     releaseView();
     platform::Registers regs;
