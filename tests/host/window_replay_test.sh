@@ -91,16 +91,7 @@ for i in "${!taps[@]}"; do
     still $(( i * stepFrames + stepFrames )) "the view after tap $(( i + 1 )) (${taps[$i]%%:*})"
 done
 
-display=:$(( 90 + RANDOM % 400 ))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-
-# What the system's display libraries keep until the process ends is not ours to report.
-export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-# No OpenGL driver under Xvfb: the software renderer shows the same picture.
-export SDL_RENDER_DRIVER=software
+source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
 cd "$data"
 "$velmora" "$mode" >"$work/out.txt" 2>&1 </dev/null &

@@ -6,18 +6,11 @@ set -euo pipefail
 velmora=$1
 data=$2
 work=$(mktemp -d)
+xvfb=""
+pid=""
 trap 'kill "$xvfb" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-display=:$(( 90 + RANDOM % 400 ))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-
-# What the system's display libraries keep until the process ends is not ours to report.
-export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-# No OpenGL driver under Xvfb: the software renderer shows the same picture.
-export SDL_RENDER_DRIVER=software
+source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
 cd "$data"
 "$velmora" 2 >"$work/out.txt" 2>&1 </dev/null &
