@@ -85,14 +85,12 @@ private:
         }
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
-            std::fprintf(stderr, "velmora: no window: %s\n", SDL_GetError());
-            return;
+            noWindow();
         }
         window_ = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
                                    SDL_WINDOW_RESIZABLE);
         if (window_ == nullptr) {
-            std::fprintf(stderr, "velmora: no window: %s\n", SDL_GetError());
-            return;
+            noWindow();
         }
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
         if (renderer_ == nullptr) {
@@ -101,6 +99,14 @@ private:
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         SDL_SetRelativeMouseMode(SDL_TRUE);
         openController();
+    }
+
+    // Without a window nobody could see the walk or end it: the run ends through the program's
+    // own way out.
+    [[noreturn]] static void noWindow()
+    {
+        std::fprintf(stderr, "velmora: no window: %s\n", SDL_GetError());
+        throw platform::ProgramExit{1};
     }
 
     void closeWindow()
