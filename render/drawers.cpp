@@ -209,7 +209,17 @@ void copyColumnBuffer(const WallSlice& slice, const uint8_t* buffer)
     uint8_t* dest = columnPlane + screenColumn + rowOffset[first];
     const uint8_t* src = buffer + first;
     const int32_t stride = pitch;
-    for (int32_t i = count; i > 0; --i) {
+    // Every row is a line of display memory of its own, and the lines of this column have
+    // most often left the first-level cache since the last column of its plane: asking for
+    // them a few rows ahead lets their fetches overlap instead of each store waiting on one.
+    const int32_t ahead = 16;
+    int32_t i = count;
+    for (; i > ahead; --i) {
+        __builtin_prefetch(dest + ahead * stride, 1);
+        *dest = *src++;
+        dest += stride;
+    }
+    for (; i > 0; --i) {
         *dest = *src++;
         dest += stride;
     }
