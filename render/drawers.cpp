@@ -114,9 +114,31 @@ void maskedRows(const ColumnRun& run, int32_t stride)
     }
 }
 
-// A face nearer than its texture is tall draws each texel over several rows: it is drawn a
-// texel at a time. A run of see-through texels is passed over in one step, the rows it
-// covers found by one divide: a mirror is see-through but for its frame.
+// Rows from the current one until the texture row reaches texel end (exclusive), at least
+// one and at most left. The texture walk is monotonic and does not wrap; step 0 never moves.
+inline int32_t rowsBefore(int32_t end, uint32_t texRow, uint32_t step, int32_t left)
+{
+    if (step == 0) {
+        return left;
+    }
+    const int64_t gap = (static_cast<int64_t>(end) << 16) - static_cast<int32_t>(texRow);
+    int64_t rows = 0;
+    // A 32-bit divide where the gap allows it, which is always the case but for texture rows
+    // far outside the column: it is quicker than the 64-bit one.
+    if (gap <= UINT32_MAX) {
+        const uint32_t g = static_cast<uint32_t>(gap);
+        rows = g / step + (g % step != 0 ? 1 : 0);
+    } else {
+        rows = (gap + step - 1) / step;
+    }
+    return rows < 1 ? 1 : (rows < left ? static_cast<int32_t>(rows) : left);
+}
+
+// A face nearer than its texture is tall draws each texel over several rows. The column is
+// taken as alternating runs of see-through and coloured texels, the rows of each run found
+// by one divide: a run of see-through texels is passed over, a coloured one drawn by a plain
+// counted loop. A mirror is see-through but for its frame, a grille in long stripes, so this
+// costs a few divides per column instead of a mispredicted branch at every texel edge.
 template <bool kClamp>
 void maskedTexels(const ColumnRun& run, int32_t stride)
 {
@@ -126,34 +148,29 @@ void maskedTexels(const ColumnRun& run, int32_t stride)
     uint32_t texRow = run.texRow;
     uint8_t* dest = run.dest;
     int32_t left = run.count;
+    // The texel of the last row: runs are looked for no farther, and the last one takes
+    // every row left without a divide (rows clamped to the last texel stay in it).
+    const int32_t lastReached =
+        texelOf<kClamp>(run.texRow + static_cast<uint32_t>(run.count - 1) * step, lastTexel);
     while (left > 0) {
         const int32_t v = texelOf<kClamp>(texRow, lastTexel);
-        const uint8_t texel = source[v];
-        if (texel != 0) {
-            do {
-                *dest = texel;
+        const bool clear = source[v] == 0;
+        int32_t runEnd = v;
+        while (runEnd < lastReached && (source[runEnd + 1] == 0) == clear) {
+            ++runEnd;
+        }
+        const int32_t rows = runEnd < lastReached ? rowsBefore(runEnd + 1, texRow, step, left) : left;
+        if (clear) {
+            dest += static_cast<ptrdiff_t>(rows) * stride;
+            texRow += static_cast<uint32_t>(rows) * step;
+        } else {
+            for (int32_t i = rows; i > 0; --i) {
+                *dest = source[texelOf<kClamp>(texRow, lastTexel)];
                 dest += stride;
                 texRow += step;
-                --left;
-            } while (left > 0 && texelOf<kClamp>(texRow, lastTexel) == v);
-            continue;
+            }
         }
-        int32_t clearEnd = v;
-        while (clearEnd < lastTexel && source[clearEnd + 1] == 0) {
-            ++clearEnd;
-        }
-        // Rows whose texture row lies below the end of the clear texels; rows clamped to
-        // the last texel stay in it.
-        int64_t rows = left;
-        if (step != 0 && clearEnd < lastTexel) {
-            const int64_t gap = (static_cast<int64_t>(clearEnd + 1) << 16) - static_cast<int32_t>(texRow);
-            rows = (gap + step - 1) / step;
-        }
-        // At least the current row, which is clear, so the walk always moves on.
-        const int32_t skipped = rows < 1 ? 1 : (rows < left ? static_cast<int32_t>(rows) : left);
-        dest += static_cast<ptrdiff_t>(skipped) * stride;
-        texRow += static_cast<uint32_t>(skipped) * step;
-        left -= skipped;
+        left -= rows;
     }
 }
 
