@@ -10,6 +10,9 @@
 
 namespace {
 
+// How many rows ahead a strided drawer asks for the lines of display memory it will write.
+constexpr int32_t kScreenLinesAhead = 16;
+
 // One clipped slice, ready for a drawer loop.
 struct ColumnRun {
     const uint8_t* source = nullptr;   // the texture column
@@ -88,7 +91,17 @@ void solidRun(const ColumnRun& run, int32_t stride)
     const uint32_t step = run.step;
     uint32_t texRow = run.texRow;
     uint8_t* dest = run.dest;
-    for (int32_t i = run.count; i > 0; --i) {
+    int32_t i = run.count;
+    // On the screen every row is a line of display memory of its own: see copyColumnBuffer.
+    if (stride != 1) {
+        for (; i > kScreenLinesAhead; --i) {
+            __builtin_prefetch(dest + kScreenLinesAhead * stride, 1);
+            *dest = source[texelOf<kClamp>(texRow, lastTexel)];
+            dest += stride;
+            texRow += step;
+        }
+    }
+    for (; i > 0; --i) {
         *dest = source[texelOf<kClamp>(texRow, lastTexel)];
         dest += stride;
         texRow += step;
@@ -229,10 +242,9 @@ void copyColumnBuffer(const WallSlice& slice, const uint8_t* buffer)
     // Every row is a line of display memory of its own, and the lines of this column have
     // most often left the first-level cache since the last column of its plane: asking for
     // them a few rows ahead lets their fetches overlap instead of each store waiting on one.
-    const int32_t ahead = 16;
     int32_t i = count;
-    for (; i > ahead; --i) {
-        __builtin_prefetch(dest + ahead * stride, 1);
+    for (; i > kScreenLinesAhead; --i) {
+        __builtin_prefetch(dest + kScreenLinesAhead * stride, 1);
         *dest = *src++;
         dest += stride;
     }
