@@ -5,6 +5,8 @@
 set -euo pipefail
 velmora=$1
 data=$2
+compare=$3          # picture_compare
+startView=$4        # the replay's picture of the start view in this mode
 work=$(mktemp -d)
 xvfb=""
 pid=""
@@ -35,7 +37,13 @@ grep -q 'Mouse is ready.' "$work/out.txt"
 "$velmora" 2 >"$work/out2.txt" 2>&1 </dev/null &
 pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Velmora$' | head -n 1)
-sleep 8   # title, textures, "present" (2 s of it), then the frame loop
+# The frame loop runs once the window shows the start view (title and "present" come first).
+for _ in $(seq 600); do
+    import -silent -window "$window" "png:$work/window.png" 2>/dev/null &&
+        "$compare" --window "$work/window.png" "$startView" >/dev/null 2>&1 && break
+    sleep 0.1
+done
+"$compare" --window "$work/window.png" "$startView" || { echo "the window never showed the start view"; exit 1; }
 kill -TERM "$pid"
 status=0
 timeout 60 tail --pid="$pid" -f /dev/null || { echo "the program did not end on SIGTERM"; exit 1; }
