@@ -127,16 +127,13 @@ public:
         }
         deliverEvents(frame_);
         ++frame_;
-        frameStartNs_ = realNs();
+        platform::Host::frameTimerStart();
     }
-    void frameTimerStop() override { frameStopNs_ = realNs(); }
+    // A timedemo times its frames on the real clock, without the waits it skipped.
+    uint64_t frameClockNs() override { return realNs(); }
     uint32_t frameTimerElapsed() override
     {
-        if (!options_.timedemo) {
-            return options_.frameTimeUs;
-        }
-        const uint64_t us = (frameStopNs_ - frameStartNs_) / 1000;
-        return us >= 3600ull * 1000000ull ? 0xFFFFFFFFu : static_cast<uint32_t>(us);
+        return options_.timedemo ? platform::Host::frameTimerElapsed() : options_.frameTimeUs;
     }
 
     void videoModeSetting(const platform::Machine&) override
@@ -209,8 +206,6 @@ private:
     platform::Picture picture_;
     uint64_t virtualNs_ = 0;
     uint64_t skipNs_ = 0;
-    uint64_t frameStartNs_ = 0;
-    uint64_t frameStopNs_ = 0;
     uint64_t loopStartNs_ = 0;
     size_t next_ = 0;
     uint32_t frame_ = 0;

@@ -10,12 +10,12 @@ constexpr uint64_t kHourNs = 3600ull * 1000000000ull;
 
 void Host::frameTimerStart()
 {
-    frameStartNs_ = nowNs();
+    frameStartNs_ = frameClockNs();
 }
 
 void Host::frameTimerStop()
 {
-    frameStopNs_ = nowNs();
+    frameStopNs_ = frameClockNs();
 }
 
 uint32_t Host::frameTimerElapsed()

@@ -38,6 +38,8 @@ public:
     virtual void frameTimerStart();
     virtual void frameTimerStop();
     virtual uint32_t frameTimerElapsed();
+    // The clock the default frame timer reads.
+    virtual uint64_t frameClockNs() { return nowNs(); }
 
     // One byte for the console key read, or -1 when the input is closed. The default reads the
     // terminal in raw mode (put back at once), or one byte of standard input when it is not a
