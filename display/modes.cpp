@@ -6,6 +6,7 @@
 
 #include "display/video.h"
 #include "platform/pc.h"
+#include "platform/ports.h"
 
 const ModeInfo modeTable[kModes] = {
     {"256x240.256", 256, 240},
@@ -21,13 +22,8 @@ const char* const modeDirectory = ".\\";
 
 namespace {
 
-constexpr uint16_t kAttribute = 0x3C0;
-constexpr uint16_t kMiscOutput = 0x3C2;
-constexpr uint16_t kVideoEnable = 0x3C3;
-constexpr uint16_t kSequencer = 0x3C4;
-constexpr uint16_t kGraphics = 0x3CE;
-constexpr uint16_t kCrtc = 0x3D4;
-constexpr uint16_t kInputStatus1 = 0x3DA;
+namespace port = platform::port;
+
 constexpr uint8_t kCrtcVerticalRetraceEnd = 0x11;
 constexpr uint8_t kCrtcProtect = 0x80;
 constexpr uint8_t kAttributePaletteSource = 0x20;
@@ -40,12 +36,12 @@ struct PortEntry {
 };
 
 constexpr PortEntry kPortRules[] = {
-    {kAttribute, PortRule::Attribute},
-    {kMiscOutput, PortRule::Single},
-    {kVideoEnable, PortRule::Single},
-    {kSequencer, PortRule::IndexData},
-    {kGraphics, PortRule::IndexData},
-    {kCrtc, PortRule::IndexData},
+    {port::kAttributeIndexData, PortRule::Attribute},
+    {port::kMiscOutputWrite, PortRule::Single},
+    {port::kVideoSubsystemEnable, PortRule::Single},
+    {port::kSequencerIndex, PortRule::IndexData},
+    {port::kGraphicsIndex, PortRule::IndexData},
+    {port::kCrtcIndexColour, PortRule::IndexData},
 };
 
 PortRule ruleOf(uint16_t port)
@@ -126,10 +122,10 @@ uint16_t loadRegisterFile(const char* path, std::unique_ptr<RegisterRecord[]>& r
 
 void unlockCrtc()
 {
-    platform::outb(kCrtc, kCrtcVerticalRetraceEnd);
-    const uint8_t value = platform::inb(kCrtc + 1);
-    platform::outb(kCrtc, kCrtcVerticalRetraceEnd);
-    platform::outb(kCrtc + 1, static_cast<uint8_t>(value & ~kCrtcProtect));
+    platform::outb(port::kCrtcIndexColour, kCrtcVerticalRetraceEnd);
+    const uint8_t value = platform::inb(port::kCrtcDataColour);
+    platform::outb(port::kCrtcIndexColour, kCrtcVerticalRetraceEnd);
+    platform::outb(port::kCrtcDataColour, static_cast<uint8_t>(value & ~kCrtcProtect));
 }
 
 void writeRegister(const RegisterRecord& record)
@@ -137,9 +133,9 @@ void writeRegister(const RegisterRecord& record)
     switch (ruleOf(record.port)) {
     case PortRule::Attribute:
         // The read puts the attribute controller's flip-flop on its index.
-        platform::inb(kInputStatus1);
-        platform::outb(kAttribute, static_cast<uint8_t>(record.index | kAttributePaletteSource));
-        platform::outb(kAttribute, record.value);
+        platform::inb(port::kInputStatus1Colour);
+        platform::outb(port::kAttributeIndexData, static_cast<uint8_t>(record.index | kAttributePaletteSource));
+        platform::outb(port::kAttributeIndexData, record.value);
         break;
     case PortRule::Single:
         platform::outb(record.port, record.value);

@@ -4,18 +4,16 @@
 #include <cstdio>
 
 #include "platform/pc.h"
+#include "platform/ports.h"
 
 namespace {
 
-constexpr uint16_t kSequencerIndex = 0x3C4;
+namespace port = platform::port;
+
 constexpr uint8_t kMapMask = 0x02;
-constexpr uint16_t kCrtcIndex = 0x3D4;
 constexpr uint8_t kStartAddressHigh = 0x0C;
 constexpr uint8_t kStartAddressLow = 0x0D;
-constexpr uint16_t kInputStatus1 = 0x3DA;
 constexpr uint8_t kVerticalRetrace = 0x08;
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
 
 constexpr int kGlyphBytes = 8;
 constexpr unsigned kFontCharacters = 128;
@@ -51,7 +49,7 @@ void setScreenGeometry(int16_t width, int16_t height)
 
 void selectPlanes(uint8_t mask)
 {
-    platform::outw(kSequencerIndex, static_cast<uint16_t>(mask << 8 | kMapMask));
+    platform::outw(port::kSequencerIndex, static_cast<uint16_t>(mask << 8 | kMapMask));
 }
 
 void putPixel(int16_t x, int16_t y, uint8_t colour)
@@ -150,21 +148,21 @@ int printText(int16_t x, int16_t y, uint8_t colour, const char* format, ...)
 
 void showPage(uint16_t offset)
 {
-    platform::outw(kCrtcIndex, static_cast<uint16_t>((offset & 0xFF00) | kStartAddressHigh));
-    platform::outw(kCrtcIndex, static_cast<uint16_t>((offset & 0x00FF) << 8 | kStartAddressLow));
+    platform::outw(port::kCrtcIndexColour, static_cast<uint16_t>((offset & 0xFF00) | kStartAddressHigh));
+    platform::outw(port::kCrtcIndexColour, static_cast<uint16_t>((offset & 0x00FF) << 8 | kStartAddressLow));
     // The start address is latched when the retrace begins, so a retrace already under way
     // must end first: returning at the next one means the new page is on the screen.
-    while ((platform::inb(kInputStatus1) & kVerticalRetrace) != 0) {
+    while ((platform::inb(port::kInputStatus1Colour) & kVerticalRetrace) != 0) {
     }
-    while ((platform::inb(kInputStatus1) & kVerticalRetrace) == 0) {
+    while ((platform::inb(port::kInputStatus1Colour) & kVerticalRetrace) == 0) {
     }
 }
 
 void setPalette(const uint8_t* rgb)
 {
-    platform::outb(kDacWriteIndex, 0);
+    platform::outb(port::kDacWriteIndex, 0);
     for (int i = 0; i < 768; ++i) {
-        platform::outb(kDacData, static_cast<uint8_t>(rgb[i] >> 2));
+        platform::outb(port::kDacData, static_cast<uint8_t>(rgb[i] >> 2));
     }
 }
 

@@ -1,10 +1,12 @@
 #include "input/joystick.h"
 
 #include "platform/pc.h"
+#include "platform/ports.h"
 
 namespace {
 
-constexpr uint16_t kGamePort = 0x201;
+namespace port = platform::port;
+
 constexpr uint8_t kAxisAX = 0x01;
 constexpr uint8_t kAxisAY = 0x02;
 constexpr uint32_t kMaxPasses = 65535;
@@ -22,13 +24,13 @@ bool sampleJoystickPort()
     for (uint16_t& count : axisCount) {
         count = 1;
     }
-    platform::outb(kGamePort, 1);
+    platform::outb(port::kGamePort, 1);
     platform::disableInterrupts();
     uint32_t pass = 0;
     bool fell = false;
     while (pass < kMaxPasses && !fell) {
         ++pass;
-        const uint8_t bits = platform::inb(kGamePort);
+        const uint8_t bits = platform::inb(port::kGamePort);
         // Without a stick the counts run past 65535 and wrap; the sample is then discarded.
         axisCount[0] = static_cast<uint16_t>(axisCount[0] + (bits & kAxisAX));
         axisCount[1] = static_cast<uint16_t>(axisCount[1] + ((bits & kAxisAY) >> 1));

@@ -1,14 +1,13 @@
 #include "input/keyboard.h"
 
+#include "platform/ports.h"
 #include "support/check.h"
 
 namespace {
 
-constexpr uint16_t kKeyboardData = 0x60;
-constexpr uint16_t kSystemControlB = 0x61;
+namespace port = platform::port;
+
 constexpr uint8_t kKeyboardAcknowledge = 0x80;
-constexpr uint16_t kInterruptController = 0x20;
-constexpr uint8_t kEndOfInterrupt = 0x20;
 constexpr uint8_t kKeyboardVector = 9;
 constexpr uint8_t kReleaseBit = 0x80;
 
@@ -52,7 +51,7 @@ uint16_t Keyboard::takePresses(uint8_t scanCode)
 void keyboardInterrupt()
 {
     if (Keyboard::instances != 0 && instance != nullptr) {
-        const uint8_t s = platform::inb(kKeyboardData);
+        const uint8_t s = platform::inb(port::kKeyboardData);
         // The prefix bytes 0xE0 and 0xE1 fall in here as releases of 0x60 and 0x61, which no
         // key uses, so an extended key acts as its keypad twin.
         if ((s & kReleaseBit) != 0) {
@@ -73,9 +72,9 @@ void keyboardInterrupt()
         chainInterrupt(previousKeyboardHandler);
         return;
     }
-    platform::outb(kSystemControlB,
-                   static_cast<uint8_t>(platform::inb(kSystemControlB) | kKeyboardAcknowledge));
-    platform::outb(kInterruptController, kEndOfInterrupt);
+    platform::outb(port::kSystemControlB,
+                   static_cast<uint8_t>(platform::inb(port::kSystemControlB) | kKeyboardAcknowledge));
+    platform::outb(port::kPicCommand, port::kNonSpecificEoi);
 }
 
 void chainInterrupt(platform::InterruptHandler handler)
