@@ -134,6 +134,7 @@ struct HelpLine {
     const char* text;
 };
 
+// clang-format off
 constexpr HelpLine kHelp[] = {
     {8,  8, 14, kTitle},
     {8, 16,  4, kCredit},
@@ -147,6 +148,7 @@ constexpr HelpLine kHelp[] = {
     {8, 90, 13, "mouse to move around!"},
     {8, 98, 13, "Keypad -/+: move up/down"},
 };
+// clang-format on
 
 void drawOverlay()
 {
@@ -249,7 +251,7 @@ int velmoraMain(int argc, char** argv, StaticObjects& statics)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 int runVelmora(int argc, char** argv)
 {

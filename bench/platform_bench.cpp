@@ -30,10 +30,12 @@ void program400x300()
     writeIndexed(port::kSequencerIndex, 0x01, 0x01);
     writeIndexed(port::kSequencerIndex, 0x04, 0x06);
     writeIndexed(port::kCrtcIndexColour, 0x11, 0x00);
+    // clang-format off
     const uint8_t crtc[][2] = {{0x00, 0x71}, {0x01, 0x63}, {0x02, 0x64}, {0x03, 0x92}, {0x04, 0x65},
                                {0x05, 0x82}, {0x06, 0x46}, {0x07, 0x1F}, {0x08, 0x00}, {0x09, 0x40},
                                {0x10, 0x31}, {0x11, 0x80}, {0x12, 0x2B}, {0x13, 0x32}, {0x14, 0x00},
                                {0x15, 0x2F}, {0x16, 0x44}, {0x17, 0xE3}};
+    // clang-format on
     for (const auto& r : crtc) {
         writeIndexed(port::kCrtcIndexColour, r[0], r[1]);
     }
@@ -74,4 +76,4 @@ void BM_ScanOut400x300(benchmark::State& state)
 }
 BENCHMARK(BM_ScanOut400x300)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}   // namespace

@@ -73,8 +73,8 @@ void writeTexture(const std::string& name, int t)
     put16(file, static_cast<uint32_t>(inside.size()) >> 16);
     put16(file, static_cast<uint32_t>(inside.size()) & 0xFFFF);
     file.insert(file.end(), inside.begin(), inside.end());
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                static_cast<std::streamsize>(file.size()));
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
 void writeOwnData()
@@ -93,7 +93,8 @@ void writeOwnData()
     for (size_t i = 0; i < clouds.size(); ++i) {
         clouds[i] = static_cast<char>(144 + ((i * 5 + (i >> 8) * 3) & 15));
     }
-    std::ofstream("clouds.dat", std::ios::binary).write(clouds.data(), static_cast<std::streamsize>(clouds.size()));
+    std::ofstream("clouds.dat", std::ios::binary)
+        .write(clouds.data(), static_cast<std::streamsize>(clouds.size()));
 }
 
 class World {
@@ -142,11 +143,13 @@ struct Pose {
 };
 
 // Benchmark argument "pose" indexes these.
+// clang-format off
 const Pose kPoses[] = {
     {2.75, 7.5, 0x8000},   // the start pose
     {5.5, 5.5, 0x0000},    // facing the mirror on X = 6
     {1.5, 2.2, 0x4000},    // through the grille on Y = 3 and Y = 4
 };
+// clang-format on
 
 // Mode, pose and display flags; the tables brought up to date as a frame does.
 void prepare(int16_t width, int16_t height, int pose, bool floorAndSky)
@@ -220,7 +223,8 @@ void referenceColumn(int k, bool floorAndSky)
     for (; r < top; ++r, dest += stride) {
         u += du;
         v += dv;
-        *dest = floorAndSky ? sky[static_cast<uint16_t>(((u >> 6) & 0xFF00) | ((v >> 14) & 0xFF))] : kPlainSky;
+        *dest =
+            floorAndSky ? sky[static_cast<uint16_t>(((u >> 6) & 0xFF00) | ((v >> 14) & 0xFF))] : kPlainSky;
     }
     const uint8_t* const texels = wallTexels + ((k & 63) << 6);
     uint32_t texRow = 0;
@@ -266,7 +270,8 @@ void timeFrames(benchmark::State& state, Body body)
         benchmark::ClobberMemory();
         spent += Clock::now() - start;
     }
-    const double ns = std::chrono::duration<double, std::nano>(spent).count() / static_cast<double>(state.iterations());
+    const double ns =
+        std::chrono::duration<double, std::nano>(spent).count() / static_cast<double>(state.iterations());
     state.counters["ns_per_frame"] = ns;
     state.counters["ns_per_pixel"] = ns / (static_cast<double>(viewWidth) * viewHeight);
 }
@@ -330,9 +335,12 @@ void cases(benchmark::internal::Benchmark* b)
     }
 }
 
-} // namespace
+}   // namespace
 
 BENCHMARK(castFrame)->Apply(cases);
 BENCHMARK(referenceKernel)->Apply(cases);
 BENCHMARK(ratioToReference)->Apply(cases);
-BENCHMARK(referencePlaneMajor)->ArgNames({"w", "h", "pose", "floor_sky"})->Args({320, 200, 0, 1})->Args({400, 300, 0, 1});
+BENCHMARK(referencePlaneMajor)
+    ->ArgNames({"w", "h", "pose", "floor_sky"})
+    ->Args({320, 200, 0, 1})
+    ->Args({400, 300, 0, 1});

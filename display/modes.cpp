@@ -8,6 +8,7 @@
 #include "platform/pc.h"
 #include "platform/ports.h"
 
+// clang-format off
 const ModeInfo modeTable[kModes] = {
     {"256x240.256", 256, 240},
     {"256x256.256", 256, 256},
@@ -17,6 +18,7 @@ const ModeInfo modeTable[kModes] = {
     {"360x360.256", 360, 360},
     {"400x300.256", 400, 300},
 };
+// clang-format on
 int16_t modeCount = kModes;
 const char* const modeDirectory = ".\\";
 
@@ -35,6 +37,7 @@ struct PortEntry {
     PortRule rule;
 };
 
+// clang-format off
 constexpr PortEntry kPortRules[] = {
     {port::kAttributeIndexData, PortRule::Attribute},
     {port::kMiscOutputWrite, PortRule::Single},
@@ -43,6 +46,7 @@ constexpr PortEntry kPortRules[] = {
     {port::kGraphicsIndex, PortRule::IndexData},
     {port::kCrtcIndexColour, PortRule::IndexData},
 };
+// clang-format on
 
 PortRule ruleOf(uint16_t port)
 {
@@ -71,7 +75,7 @@ uint16_t reportSystemError(const char* path, std::unique_ptr<RegisterRecord[]>& 
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 uint16_t loadRegisterFile(const char* path, std::unique_ptr<RegisterRecord[]>& records)
 {
@@ -134,12 +138,11 @@ void writeRegister(const RegisterRecord& record)
     case PortRule::Attribute:
         // The read puts the attribute controller's flip-flop on its index.
         platform::inb(port::kInputStatus1Colour);
-        platform::outb(port::kAttributeIndexData, static_cast<uint8_t>(record.index | kAttributePaletteSource));
+        platform::outb(port::kAttributeIndexData,
+                       static_cast<uint8_t>(record.index | kAttributePaletteSource));
         platform::outb(port::kAttributeIndexData, record.value);
         break;
-    case PortRule::Single:
-        platform::outb(record.port, record.value);
-        break;
+    case PortRule::Single: platform::outb(record.port, record.value); break;
     case PortRule::IndexData:
         platform::outb(record.port, record.index);
         platform::outb(static_cast<uint16_t>(record.port + 1), record.value);
@@ -182,8 +185,7 @@ void printModeName(const ModeInfo& mode)
 void checkModeNumber(long mode)
 {
     if (mode < 0 || mode >= modeCount) {
-        std::fprintf(stderr, "velmora: no display mode %ld (choose 0 to %d)\n", mode,
-                     modeCount - 1);
+        std::fprintf(stderr, "velmora: no display mode %ld (choose 0 to %d)\n", mode, modeCount - 1);
         platform::dosExit(1);
     }
 }

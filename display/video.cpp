@@ -24,7 +24,7 @@ uint16_t pixelOffset(int16_t x, int16_t y)
     return static_cast<uint16_t>(drawPage + rowOffset[y] + (x >> 2));
 }
 
-} // namespace
+}   // namespace
 
 int16_t screenWidth = 0;
 int16_t pitch = 0;

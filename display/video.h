@@ -19,7 +19,7 @@ extern uint16_t rowOffset[kMaxScreenRows];
 extern const uint8_t* fontGlyphs;   // 8x8 glyphs of characters 0..127, from the video BIOS
 
 void setScreenGeometry(int16_t width, int16_t height);
-void selectPlanes(uint8_t mask);    // sequencer map mask, one 16-bit write to 0x3C4
+void selectPlanes(uint8_t mask);   // sequencer map mask, one 16-bit write to 0x3C4
 void putPixel(int16_t x, int16_t y, uint8_t colour);
 void fillSpan(int16_t x, int16_t y, int16_t length, uint8_t colour);
 void fillRect(int16_t x, int16_t y, int16_t width, int16_t rows, uint8_t colour);

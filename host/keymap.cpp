@@ -11,6 +11,7 @@ struct Entry {
 };
 
 // USB usage -> set 1. Letters, digits, punctuation, the keypad and the grey block.
+// clang-format off
 constexpr Entry kMap[] = {
     {0x04, 0x1E, false}, {0x05, 0x30, false}, {0x06, 0x2E, false}, {0x07, 0x20, false},   // a b c d
     {0x08, 0x12, false}, {0x09, 0x21, false}, {0x0A, 0x22, false}, {0x0B, 0x23, false},   // e f g h
@@ -37,8 +38,9 @@ constexpr Entry kMap[] = {
     {0x61, 0x49, false}, {0x62, 0x52, false}, {0x63, 0x53, false},                        // keypad 9 0 .
     {0xE0, 0x1D, false}, {0xE1, 0x2A, false}, {0xE2, 0x38, false}, {0xE5, 0x36, false},   // LCtrl LShift LAlt RShift
 };
+// clang-format on
 
-} // namespace
+}   // namespace
 
 Set1Key set1FromUsb(int usbCode)
 {
@@ -50,4 +52,4 @@ Set1Key set1FromUsb(int usbCode)
     return {};
 }
 
-} // namespace host
+}   // namespace host

@@ -13,4 +13,4 @@ struct Set1Key {
 // SDL scan codes are USB usage codes; the table below maps the ones the program can use.
 Set1Key set1FromUsb(int usbCode);
 
-} // namespace host
+}   // namespace host

@@ -31,8 +31,9 @@ bool writePng(const std::string& path, const platform::Picture& picture, std::st
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height),
+                 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y) {
         const uint32_t* source = picture.rgb.data() + static_cast<size_t>(y) * picture.width;
@@ -71,10 +72,11 @@ bool readPng(const std::string& path, platform::Picture& picture, std::string& e
     picture.height = static_cast<int>(png.height);
     picture.rgb.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
     for (size_t i = 0; i < picture.rgb.size(); ++i) {
-        picture.rgb[i] = static_cast<uint32_t>(bytes[i * 3]) << 16 | static_cast<uint32_t>(bytes[i * 3 + 1]) << 8 |
+        picture.rgb[i] = static_cast<uint32_t>(bytes[i * 3]) << 16 |
+                         static_cast<uint32_t>(bytes[i * 3 + 1]) << 8 |
                          static_cast<uint32_t>(bytes[i * 3 + 2]);
     }
     return true;
 }
 
-} // namespace host
+}   // namespace host

@@ -13,4 +13,4 @@ bool writePng(const std::string& path, const platform::Picture& picture, std::st
 // Reads a PNG of any stored format into 0x00RRGGBB pixels; false with the reason in error.
 bool readPng(const std::string& path, platform::Picture& picture, std::string& error);
 
-} // namespace host
+}   // namespace host

@@ -22,7 +22,7 @@ constexpr uint8_t kEsc = 0x01;
 
 struct Options {
     std::string scriptPath;
-    long frames = -1;          // -1: until the script has run out
+    long frames = -1;   // -1: until the script has run out
     std::string pngDir;
     uint32_t frameTimeUs = 14286;
     bool timedemo = false;
@@ -32,9 +32,8 @@ struct Options {
 [[noreturn]] void usage(const char* problem)
 {
     std::fprintf(stderr, "velmora-replay: %s\n", problem);
-    std::fprintf(stderr,
-                 "usage: velmora-replay [--script FILE] [--frames N] [--png DIR] [--frame-time US] "
-                 "[--timedemo] [mode]\n");
+    std::fprintf(stderr, "usage: velmora-replay [--script FILE] [--frames N] [--png DIR] [--frame-time US] "
+                         "[--timedemo] [mode]\n");
     std::exit(2);
 }
 
@@ -45,7 +44,8 @@ long numberOption(const char* name, const char* text, long minimum, long maximum
     const long v = std::strtol(text, &end, 10);
     if (errno != 0 || *end != '\0' || end == text || v < minimum || v > maximum) {
         usage((std::string(name) + " needs a number from " + std::to_string(minimum) + " to " +
-               std::to_string(maximum)).c_str());
+               std::to_string(maximum))
+                  .c_str());
     }
     return v;
 }
@@ -83,13 +83,13 @@ Options parseOptions(int argc, char** argv)
 uint64_t realNs()
 {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now().time_since_epoch()).count());
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
 }
 
 class ReplayHost : public platform::Host {
 public:
-    ReplayHost(const Options& options, const host::Script& script)
-        : options_(options), script_(script)
+    ReplayHost(const Options& options, const host::Script& script) : options_(options), script_(script)
     {
         if (options_.frames < 0) {
             // Without --frames the run ends on the frame after the script's last event.
@@ -164,12 +164,8 @@ private:
     {
         using Kind = host::ScriptEvent::Kind;
         switch (e.kind) {
-        case Kind::KeyDown:
-            machine_->keyboardInput(e.code);
-            break;
-        case Kind::KeyUp:
-            machine_->keyboardInput(e.code | 0x80);
-            break;
+        case Kind::KeyDown: machine_->keyboardInput(e.code); break;
+        case Kind::KeyUp: machine_->keyboardInput(e.code | 0x80); break;
         case Kind::KeyTap:
             machine_->keyboardInput(e.code);
             machine_->keyboardInput(e.code | 0x80);
@@ -178,9 +174,7 @@ private:
             machine_->mouseMotion(e.dx, e.dy);
             machine_->setMouseButtons(e.buttons);
             break;
-        case Kind::Joy:
-            machine_->setJoystick(true, e.x, e.y);
-            break;
+        case Kind::Joy: machine_->setJoystick(true, e.x, e.y); break;
         }
     }
 
@@ -214,7 +208,7 @@ private:
     bool failed_ = false;
 };
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -224,7 +218,8 @@ int main(int argc, char** argv)
     if (!options.scriptPath.empty()) {
         std::ifstream in(options.scriptPath);
         if (!in) {
-            std::fprintf(stderr, "velmora-replay: %s: %s\n", options.scriptPath.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "velmora-replay: %s: %s\n", options.scriptPath.c_str(),
+                         std::strerror(errno));
             return 2;
         }
         host::ScriptError error;

@@ -15,6 +15,7 @@ struct KeyName {
     uint8_t code;
 };
 
+// clang-format off
 constexpr KeyName kKeyNames[] = {
     {"esc", 0x01},      {"up", 0x48},      {"down", 0x50},    {"left", 0x4B},
     {"right", 0x4D},    {"home", 0x47},    {"end", 0x4F},     {"pgup", 0x49},
@@ -22,6 +23,7 @@ constexpr KeyName kKeyNames[] = {
     {"f", 0x21},        {"s", 0x1F},       {"h", 0x23},       {"j", 0x24},
     {"comma", 0x33},    {"period", 0x34},
 };
+// clang-format on
 
 bool parseInteger(const std::string& token, long minimum, long maximum, long& value)
 {
@@ -67,7 +69,7 @@ std::optional<uint8_t> parseKeyCode(const std::string& token)
     return std::nullopt;
 }
 
-} // namespace
+}   // namespace
 
 std::optional<uint8_t> keyNameCode(const std::string& name)
 {
@@ -154,4 +156,4 @@ std::optional<Script> parseScript(std::istream& in, ScriptError& error)
     return script;
 }
 
-} // namespace host
+}   // namespace host

@@ -21,10 +21,10 @@ struct ScriptEvent {
     enum class Kind : uint8_t { KeyDown, KeyUp, KeyTap, Mouse, Joy };
     Kind kind = Kind::KeyTap;
     uint32_t frame = 0;
-    uint8_t code = 0;         // key events
-    int dx = 0, dy = 0;       // mouse
-    uint16_t buttons = 0;     // mouse
-    double x = 0, y = 0;      // joy
+    uint8_t code = 0;       // key events
+    int dx = 0, dy = 0;     // mouse
+    uint16_t buttons = 0;   // mouse
+    double x = 0, y = 0;    // joy
 };
 
 struct Script {
@@ -43,4 +43,4 @@ std::optional<Script> parseScript(std::istream& in, ScriptError& error);
 // The set-1 make code of a key name ("esc", "up", ..., "period"), if it is one.
 std::optional<uint8_t> keyNameCode(const std::string& name);
 
-} // namespace host
+}   // namespace host

@@ -24,7 +24,8 @@ constexpr uint8_t kExtendedPrefix = 0xE0;
 uint64_t steadyNs()
 {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now().time_since_epoch()).count());
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
 }
 
 class SdlHost : public platform::Host {
@@ -224,20 +225,12 @@ private:
         SDL_Event e;
         while (SDL_PollEvent(&e) != 0) {
             switch (e.type) {
-            case SDL_QUIT:
-                requestQuit();
-                break;
+            case SDL_QUIT: requestQuit(); break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                key(e.key);
-                break;
-            case SDL_MOUSEMOTION:
-                machine_->mouseMotion(e.motion.xrel, e.motion.yrel);
-                break;
+            case SDL_KEYUP: key(e.key); break;
+            case SDL_MOUSEMOTION: machine_->mouseMotion(e.motion.xrel, e.motion.yrel); break;
             case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                machine_->setMouseButtons(mouseButtons());
-                break;
+            case SDL_MOUSEBUTTONUP: machine_->setMouseButtons(mouseButtons()); break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                     SDL_SetRelativeMouseMode(SDL_TRUE);
@@ -250,11 +243,8 @@ private:
                     openController();
                 }
                 break;
-            case SDL_CONTROLLERAXISMOTION:
-                stick();
-                break;
-            default:
-                break;
+            case SDL_CONTROLLERAXISMOTION: stick(); break;
+            default: break;
             }
         }
     }
@@ -288,7 +278,7 @@ private:
     platform::Picture picture_;
 };
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -8,13 +8,16 @@ namespace {
 
 volatile std::sig_atomic_t pending = 0;
 
-extern "C" void noteStopSignal(int signal) { pending = signal; }
+extern "C" void noteStopSignal(int signal)
+{
+    pending = signal;
+}
 
-} // namespace
+}   // namespace
 
 void catchStopSignals()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = noteStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -29,4 +32,4 @@ int takeStopSignal()
     return signal;
 }
 
-} // namespace host
+}   // namespace host

@@ -11,4 +11,4 @@ void catchStopSignals();
 // The signal noted since the last call, or 0.
 int takeStopSignal();
 
-} // namespace host
+}   // namespace host

@@ -11,7 +11,7 @@ constexpr uint8_t kAxisAX = 0x01;
 constexpr uint8_t kAxisAY = 0x02;
 constexpr uint32_t kMaxPasses = 65535;
 
-} // namespace
+}   // namespace
 
 uint8_t joystickEnabled = 0;
 uint16_t axisCount[4] = {};
@@ -96,7 +96,7 @@ int32_t deflection(uint16_t range, uint16_t count, uint16_t low, uint16_t high)
     return scaled - (range >> 1);
 }
 
-} // namespace
+}   // namespace
 
 void Joystick::position(int32_t& x, int32_t& y)
 {

@@ -18,9 +18,9 @@ public:
     // Deflections -(range >> 1) .. range - (range >> 1) from the last sample; 0 uncalibrated.
     void position(int32_t& x, int32_t& y);
 
-    uint16_t stick = 0;        // 0 for joystick A, 1 for B
-    uint16_t range = 0;        // width of the output range
-    uint8_t axisMask = 0;      // game-port bit of the x axis (the sampling times A only)
+    uint16_t stick = 0;     // 0 for joystick A, 1 for B
+    uint16_t range = 0;     // width of the output range
+    uint8_t axisMask = 0;   // game-port bit of the x axis (the sampling times A only)
     uint16_t* xCount = nullptr;
     uint16_t* yCount = nullptr;
     uint16_t minX = 0, minY = 0;   // minX 0: uncalibrated

@@ -14,7 +14,7 @@ constexpr uint8_t kReleaseBit = 0x80;
 // The one Keyboard, which the interrupt handler updates.
 Keyboard* instance = nullptr;
 
-} // namespace
+}   // namespace
 
 uint16_t Keyboard::instances = 0;
 uint8_t chainKeyboard = 1;
@@ -22,8 +22,8 @@ platform::InterruptHandler previousKeyboardHandler = nullptr;
 
 Keyboard::Keyboard()
 {
-    VELMORA_ASSERT(instances == 0, "(\"Only one Keyboard instance allowed\", instances == 0)",
-                   "keyboard", 71);
+    VELMORA_ASSERT(instances == 0, "(\"Only one Keyboard instance allowed\", instances == 0)", "keyboard",
+                   71);
     ++instances;
     instance = this;
 }

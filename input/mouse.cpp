@@ -11,15 +11,14 @@ constexpr uint16_t kButtons = 3;
 constexpr uint16_t kMotion = 11;
 constexpr uint16_t kDriverInstalled = 0xFFFF;
 
-} // namespace
+}   // namespace
 
 uint16_t Mouse::instances = 0;
 
 Mouse::Mouse()
 {
     ++instances;
-    VELMORA_ASSERT(instances == 1, "(\"Only one Mouse instance allowed\", instances == 1)",
-                   "mouse", 12);
+    VELMORA_ASSERT(instances == 1, "(\"Only one Mouse instance allowed\", instances == 1)", "mouse", 12);
     regs.ax = kReset;
     callDriver();
     flags_ = regs.ax == kDriverInstalled ? kPresent | kActive : 0;

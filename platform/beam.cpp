@@ -19,7 +19,7 @@ BeamPosition positionOf(uint64_t dot, const BeamTiming& timing, uint64_t frameDo
                         static_cast<uint32_t>(inFrame % timing.dotsPerLine)};
 }
 
-} // namespace
+}   // namespace
 
 void Beam::retune(const BeamTiming& timing, uint64_t nowNs)
 {
@@ -126,4 +126,4 @@ uint64_t Beam::takeRetraceStarts(uint64_t nowNs)
     return starts;
 }
 
-} // namespace platform
+}   // namespace platform

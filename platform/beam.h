@@ -12,10 +12,10 @@ struct BeamTiming {
     uint32_t dotClockHz = 25175000;
     uint32_t dotsPerLine = 800;
     uint32_t linesPerFrame = 449;
-    uint32_t displayDots = 640;       // dots of a line inside the displayed area
+    uint32_t displayDots = 640;   // dots of a line inside the displayed area
     uint32_t displayLines = 400;
-    uint32_t retraceStart = 412;      // first line of vertical retrace
-    uint32_t retraceEnd = 414;        // first line after it
+    uint32_t retraceStart = 412;   // first line of vertical retrace
+    uint32_t retraceEnd = 414;     // first line after it
     bool operator==(const BeamTiming&) const = default;
 };
 
@@ -43,10 +43,10 @@ private:
 
     BeamTiming timing_;
     uint64_t epochNs_ = 0;
-    uint64_t countedDot_ = 0;          // retraces starting at or before this dot are counted
-    uint64_t pendingStarts_ = 0;       // counted under earlier totals, not yet taken
-    bool anyCounted_ = false;          // whether the dot at countedDot_ itself has been counted
+    uint64_t countedDot_ = 0;      // retraces starting at or before this dot are counted
+    uint64_t pendingStarts_ = 0;   // counted under earlier totals, not yet taken
+    bool anyCounted_ = false;      // whether the dot at countedDot_ itself has been counted
     bool tuned_ = false;
 };
 
-} // namespace platform
+}   // namespace platform

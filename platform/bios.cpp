@@ -23,6 +23,7 @@ struct ModeRegisters {
 };
 
 // 80x25 text, 9-dot characters on the 28 MHz clock.
+// clang-format off
 constexpr ModeRegisters kMode03 = {
     0x67,
     {0x03, 0x00, 0x03, 0x00, 0x02},
@@ -32,8 +33,10 @@ constexpr ModeRegisters kMode03 = {
     {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D,
      0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08, 0x00},
 };
+// clang-format on
 
 // 320x200 in 256 colours, chain-4, doubleword addressing, every line scanned twice.
+// clang-format off
 constexpr ModeRegisters kMode13 = {
     0x63,
     {0x03, 0x01, 0x0F, 0x00, 0x0E},
@@ -43,6 +46,7 @@ constexpr ModeRegisters kMode13 = {
     {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
      0x0E, 0x0F, 0x41, 0x00, 0x0F, 0x00, 0x00},
 };
+// clang-format on
 
 void program(Vga& vga, const ModeRegisters& m, uint64_t now)
 {
@@ -88,14 +92,14 @@ void program(Vga& vga, const ModeRegisters& m, uint64_t now)
 
 // Set-1 make codes 0x00..0x39 to the keys they give without shift; 0: no character.
 constexpr uint8_t kKeyCharacters[0x4F] = {
-    0,    0x1B, '1', '2',  '3', '4', '5', '6', '7', '8', '9', '0', '-', '=', 0x08, 0x09,   // 00
-    'q',  'w',  'e', 'r',  't', 'y', 'u', 'i', 'o', 'p', '[', ']', 0x0D, 0,  'a',  's',    // 10
-    'd',  'f',  'g', 'h',  'j', 'k', 'l', ';', '\'', '`', 0, '\\', 'z', 'x', 'c',  'v',    // 20
-    'b',  'n',  'm', ',',  '.', '/', 0,   '*', 0,   ' ', 0,   0,   0,   0,   0,    0,      // 30
-    0,    0,    0,   0,    0,   0,   0,   0,   0,   0,   '-', 0,   0,   0,   '+',          // 40
+    0,   0x1B, '1', '2', '3', '4', '5', '6', '7',  '8', '9', '0',  '-',  '=', 0x08, 0x09,   // 00
+    'q', 'w',  'e', 'r', 't', 'y', 'u', 'i', 'o',  'p', '[', ']',  0x0D, 0,   'a',  's',    // 10
+    'd', 'f',  'g', 'h', 'j', 'k', 'l', ';', '\'', '`', 0,   '\\', 'z',  'x', 'c',  'v',    // 20
+    'b', 'n',  'm', ',', '.', '/', 0,   '*', 0,    ' ', 0,   0,    0,    0,   0,    0,      // 30
+    0,   0,    0,   0,   0,   0,   0,   0,   0,    0,   '-', 0,    0,    0,   '+',          // 40
 };
 
-} // namespace
+}   // namespace
 
 Bios::Bios(uint64_t bootNs) : bootNs_(bootNs)
 {
@@ -129,12 +133,36 @@ void defaultPalette(uint8_t (&rgb)[256][3])
         const unsigned fall = 63 - rise;
         unsigned r = 0, g = 0, b = 0;
         switch (sector) {
-        case 0: r = 63; g = rise; b = 0; break;
-        case 1: r = fall; g = 63; b = 0; break;
-        case 2: r = 0; g = 63; b = rise; break;
-        case 3: r = 0; g = fall; b = 63; break;
-        case 4: r = rise; g = 0; b = 63; break;
-        default: r = 63; g = 0; b = fall; break;
+        case 0:
+            r = 63;
+            g = rise;
+            b = 0;
+            break;
+        case 1:
+            r = fall;
+            g = 63;
+            b = 0;
+            break;
+        case 2:
+            r = 0;
+            g = 63;
+            b = rise;
+            break;
+        case 3:
+            r = 0;
+            g = fall;
+            b = 63;
+            break;
+        case 4:
+            r = rise;
+            g = 0;
+            b = 63;
+            break;
+        default:
+            r = 63;
+            g = 0;
+            b = fall;
+            break;
         }
         for (unsigned s = 0; s < kSteps; ++s) {
             const unsigned level = s + 1;
@@ -252,4 +280,4 @@ void divideErrorHandler()
     abnormalTermination();
 }
 
-} // namespace platform
+}   // namespace platform

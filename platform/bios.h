@@ -33,7 +33,7 @@ public:
 
     // ---- the keyboard buffer ----
     static constexpr size_t kKeyBufferSize = 16;
-    void keyStroke(uint8_t scanCode);     // a make code becomes its key, if it has one
+    void keyStroke(uint8_t scanCode);   // a make code becomes its key, if it has one
     bool takeKey(uint8_t& ascii);
     const std::vector<uint8_t>& keyBuffer() const { return keyBuffer_; }
 
@@ -48,8 +48,8 @@ private:
 };
 
 // The handlers the vectors hold at power-on.
-void biosKeyboardHandler();     // vector 9
-void divideErrorHandler();      // vector 0, the run-time's: the program ends
+void biosKeyboardHandler();   // vector 9
+void divideErrorHandler();    // vector 0, the run-time's: the program ends
 
 // The 8x8 glyphs of characters 0..127, top row first, bit 7 leftmost.
 extern const uint8_t kFont8x8[128][8];
@@ -57,4 +57,4 @@ extern const uint8_t kFont8x8[128][8];
 // The 256-colour palette the BIOS loads with a mode, as 6-bit components.
 void defaultPalette(uint8_t (&rgb)[256][3]);
 
-} // namespace platform
+}   // namespace platform

@@ -56,7 +56,7 @@ void enterRaw()
     raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = restoreAndReraise;
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < 3; ++i) {
@@ -89,7 +89,7 @@ int readOneByte()
     }
 }
 
-} // namespace
+}   // namespace
 
 int Host::consoleByte()
 {
@@ -102,4 +102,4 @@ int Host::consoleByte()
     return byte;
 }
 
-} // namespace platform
+}   // namespace platform

@@ -19,4 +19,4 @@ void takeInterrupts(Machine& machine);
 uint8_t readPort(Machine& machine, uint16_t port);
 void writePort(Machine& machine, uint16_t port, uint8_t value);
 
-} // namespace platform::core
+}   // namespace platform::core

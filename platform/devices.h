@@ -39,7 +39,7 @@ struct Trace {
 };
 
 struct Machine::Devices {
-    explicit Devices(uint64_t nowNs) : vga(nowNs), bios(nowNs) {}
+    explicit Devices(uint64_t nowNs) : vga(nowNs), bios(nowNs) { }
 
     Vga vga;
     Bios bios;
@@ -52,4 +52,4 @@ struct Machine::Devices {
     Trace trace;
 };
 
-} // namespace platform
+}   // namespace platform

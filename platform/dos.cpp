@@ -79,4 +79,4 @@ void abnormalTermination()
     throw ProgramExit{3, true};
 }
 
-} // namespace platform
+}   // namespace platform

@@ -43,4 +43,4 @@ uint8_t GamePort::read()
     return value;
 }
 
-} // namespace platform
+}   // namespace platform

@@ -26,4 +26,4 @@ private:
     uint32_t remaining_[2] = {};   // A-x, A-y
 };
 
-} // namespace platform
+}   // namespace platform

@@ -30,4 +30,4 @@ uint32_t Host::frameTimerElapsed()
     return static_cast<uint32_t>(elapsed / 1000);
 }
 
-} // namespace platform
+}   // namespace platform

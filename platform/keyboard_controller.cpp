@@ -19,4 +19,4 @@ void InterruptController::command(uint8_t value)
     }
 }
 
-} // namespace platform
+}   // namespace platform

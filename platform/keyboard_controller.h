@@ -35,4 +35,4 @@ struct InterruptController {
     void command(uint8_t value);
 };
 
-} // namespace platform
+}   // namespace platform

@@ -37,7 +37,7 @@ private:
     bool savedFlag_;
 };
 
-} // namespace
+}   // namespace
 
 // ---- the steps of a call ----------------------------------------------------------------------
 
@@ -141,32 +141,98 @@ Machine& Machine::current()
     return *currentMachine;
 }
 
-Host& Machine::host() { return host_; }
-Machine::Devices& Machine::devices() { return *devices_; }
+Host& Machine::host()
+{
+    return host_;
+}
+Machine::Devices& Machine::devices()
+{
+    return *devices_;
+}
 
-void Machine::keyboardInput(uint8_t scanCode) { devices_->keyboard.deliver(scanCode); }
-void Machine::setMousePresent(bool present) { devices_->mouse.setPresent(present); }
-void Machine::mouseMotion(int dxMickeys, int dyMickeys) { devices_->mouse.motion(dxMickeys, dyMickeys); }
-void Machine::setMouseButtons(uint16_t buttons) { devices_->mouse.setButtons(buttons); }
-void Machine::setJoystick(bool present, double x, double y) { devices_->gamePort.setJoystick(present, x, y); }
+void Machine::keyboardInput(uint8_t scanCode)
+{
+    devices_->keyboard.deliver(scanCode);
+}
+void Machine::setMousePresent(bool present)
+{
+    devices_->mouse.setPresent(present);
+}
+void Machine::mouseMotion(int dxMickeys, int dyMickeys)
+{
+    devices_->mouse.motion(dxMickeys, dyMickeys);
+}
+void Machine::setMouseButtons(uint16_t buttons)
+{
+    devices_->mouse.setButtons(buttons);
+}
+void Machine::setJoystick(bool present, double x, double y)
+{
+    devices_->gamePort.setJoystick(present, x, y);
+}
 
-void Machine::scanOut(Picture& picture) const { devices_->vga.scanOut(picture); }
-DisplayTiming Machine::timing() const { return devices_->vga.timing(); }
-bool Machine::graphicsMode() const { return devices_->vga.graphicsMode(); }
-uint16_t Machine::latchedStartAddress() const { return devices_->vga.latchedStartAddress(); }
-const uint8_t (&Machine::dac() const)[256][3] { return devices_->vga.dac(); }
-const uint8_t* Machine::plane(int index) const { return devices_->vga.plane(index); }
-uint64_t Machine::nextVerticalRetraceNs() const { return devices_->vga.nextRetraceStartNs(host_.nowNs()); }
+void Machine::scanOut(Picture& picture) const
+{
+    devices_->vga.scanOut(picture);
+}
+DisplayTiming Machine::timing() const
+{
+    return devices_->vga.timing();
+}
+bool Machine::graphicsMode() const
+{
+    return devices_->vga.graphicsMode();
+}
+uint16_t Machine::latchedStartAddress() const
+{
+    return devices_->vga.latchedStartAddress();
+}
+const uint8_t (&Machine::dac() const)[256][3]
+{
+    return devices_->vga.dac();
+}
+const uint8_t* Machine::plane(int index) const
+{
+    return devices_->vga.plane(index);
+}
+uint64_t Machine::nextVerticalRetraceNs() const
+{
+    return devices_->vga.nextRetraceStartNs(host_.nowNs());
+}
 
-uint8_t Machine::crtc(uint8_t index) const { return devices_->vga.crtc(index); }
-uint8_t Machine::sequencer(uint8_t index) const { return devices_->vga.sequencer(index); }
-uint8_t Machine::graphicsController(uint8_t index) const { return devices_->vga.graphicsController(index); }
-uint8_t Machine::attribute(uint8_t index) const { return devices_->vga.attribute(index); }
-uint8_t Machine::miscOutput() const { return devices_->vga.miscOutput(); }
-const std::vector<uint8_t>& Machine::biosKeyBuffer() const { return devices_->bios.keyBuffer(); }
-int Machine::mouseCursorLevel() const { return devices_->mouse.cursorLevel(); }
+uint8_t Machine::crtc(uint8_t index) const
+{
+    return devices_->vga.crtc(index);
+}
+uint8_t Machine::sequencer(uint8_t index) const
+{
+    return devices_->vga.sequencer(index);
+}
+uint8_t Machine::graphicsController(uint8_t index) const
+{
+    return devices_->vga.graphicsController(index);
+}
+uint8_t Machine::attribute(uint8_t index) const
+{
+    return devices_->vga.attribute(index);
+}
+uint8_t Machine::miscOutput() const
+{
+    return devices_->vga.miscOutput();
+}
+const std::vector<uint8_t>& Machine::biosKeyBuffer() const
+{
+    return devices_->bios.keyBuffer();
+}
+int Machine::mouseCursorLevel() const
+{
+    return devices_->mouse.cursorLevel();
+}
 
-void Machine::setTrace(bool on) { devices_->trace.on = on; }
+void Machine::setTrace(bool on)
+{
+    devices_->trace.on = on;
+}
 
 std::vector<TraceEvent> Machine::takeTrace()
 {
@@ -175,4 +241,4 @@ std::vector<TraceEvent> Machine::takeTrace()
     return events;
 }
 
-} // namespace platform
+}   // namespace platform

@@ -26,9 +26,9 @@ public:
 
     // A vertical retrace has begun: the frame just scanned out is complete, and scanOut still
     // gives it; the new start address is latched right after.
-    virtual void verticalRetrace(const Machine&) {}
+    virtual void verticalRetrace(const Machine&) { }
     // The video BIOS is about to set a mode: the picture on display is still the old one.
-    virtual void videoModeSetting(const Machine&) {}
+    virtual void videoModeSetting(const Machine&) { }
     // The video BIOS set a mode: graphics (0x13) or text (3).
     virtual void videoModeSet(const Machine&, bool graphics) { static_cast<void>(graphics); }
 
@@ -73,16 +73,16 @@ struct Picture {
 // What the registers make of the beam.
 struct DisplayTiming {
     double dotClockHz = 0;
-    int dotsPerLine = 0;          // horizontal total
-    int linesPerFrame = 0;        // vertical total
+    int dotsPerLine = 0;     // horizontal total
+    int linesPerFrame = 0;   // vertical total
     int displayedLines = 0;
     int retraceStartLine = 0;
     int retraceEndLine = 0;
     int scanLinesPerRow = 1;
-    int width = 0;                // pixels per row shown
-    int height = 0;               // pixel rows shown
-    int pitchBytes = 0;           // CPU bytes per row (chained) or bytes per plane row (unchained)
-    bool chained = false;         // chain-4 addressing (mode 0x13)
+    int width = 0;          // pixels per row shown
+    int height = 0;         // pixel rows shown
+    int pitchBytes = 0;     // CPU bytes per row (chained) or bytes per plane row (unchained)
+    bool chained = false;   // chain-4 addressing (mode 0x13)
     double lineRateHz = 0;
     double frameRateHz = 0;
 };
@@ -93,8 +93,8 @@ struct DisplayTiming {
 struct TraceEvent {
     enum class Kind : uint8_t { In, Out, OutWord, GetVector, SetVector, Interrupt };
     Kind kind;
-    uint16_t port;     // port, vector number or interrupt number
-    uint16_t value;    // value read or written; AX for an interrupt
+    uint16_t port;    // port, vector number or interrupt number
+    uint16_t value;   // value read or written; AX for an interrupt
     bool operator==(const TraceEvent&) const = default;
 };
 
@@ -109,21 +109,21 @@ public:
     static Machine& current();
 
     // ---- input from the host ----
-    void keyboardInput(uint8_t scanCode);           // one set-1 byte; raises IRQ 1 in turn
+    void keyboardInput(uint8_t scanCode);   // one set-1 byte; raises IRQ 1 in turn
     void setMousePresent(bool present);
     void mouseMotion(int dxMickeys, int dyMickeys);
-    void setMouseButtons(uint16_t buttons);         // bit 0 left, 1 right, 2 middle
+    void setMouseButtons(uint16_t buttons);                           // bit 0 left, 1 right, 2 middle
     void setJoystick(bool present, double x = 0.0, double y = 0.0);   // axes -1.0 .. 1.0
 
     // ---- output to the host ----
-    void scanOut(Picture& picture) const;           // the picture at the latched start address;
-                                                    // empty in text mode (the console shows it)
+    void scanOut(Picture& picture) const;   // the picture at the latched start address;
+                                            // empty in text mode (the console shows it)
     DisplayTiming timing() const;
-    bool graphicsMode() const;                      // false after int 0x10 AX 3
+    bool graphicsMode() const;   // false after int 0x10 AX 3
     uint16_t latchedStartAddress() const;
     // The 256 DAC entries as 6-bit components, entry 0 first.
     const uint8_t (&dac() const)[256][3];
-    const uint8_t* plane(int index) const;          // 64 KB each
+    const uint8_t* plane(int index) const;   // 64 KB each
     // When the next vertical retrace begins, on the host's clock.
     uint64_t nextVerticalRetraceNs() const;
 
@@ -134,7 +134,7 @@ public:
     uint8_t attribute(uint8_t index) const;
     uint8_t miscOutput() const;
     const std::vector<uint8_t>& biosKeyBuffer() const;   // ASCII codes waiting (oldest first)
-    int mouseCursorLevel() const;                   // the driver's cursor flag: 0 shown, < 0 hidden
+    int mouseCursorLevel() const;                        // the driver's cursor flag: 0 shown, < 0 hidden
 
     // ---- trace of port and vector accesses ----
     void setTrace(bool on);
@@ -151,4 +151,4 @@ private:
     Machine* previous_;
 };
 
-} // namespace platform
+}   // namespace platform

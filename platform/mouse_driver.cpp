@@ -13,7 +13,7 @@ int32_t saturated(int32_t value)
     return std::clamp<int32_t>(value, INT16_MIN, INT16_MAX);
 }
 
-} // namespace
+}   // namespace
 
 void MouseDriver::motion(int dxMickeys, int dyMickeys)
 {
@@ -40,12 +40,8 @@ void MouseDriver::call(Registers& regs)
         positionX_ = kWidth / 2;
         positionY_ = kHeight / 2;
         break;
-    case 0x0001:
-        cursorLevel_ = std::min(cursorLevel_ + 1, 0);
-        break;
-    case 0x0002:
-        --cursorLevel_;
-        break;
+    case 0x0001: cursorLevel_ = std::min(cursorLevel_ + 1, 0); break;
+    case 0x0002: --cursorLevel_; break;
     case 0x0003:
         regs.bx = buttons_;
         regs.cx = static_cast<uint16_t>(positionX_);
@@ -57,9 +53,8 @@ void MouseDriver::call(Registers& regs)
         countX_ = 0;
         countY_ = 0;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-} // namespace platform
+}   // namespace platform

@@ -50,7 +50,7 @@ uint8_t readInputStatus1(Machine& machine, uint16_t port)
     return value;
 }
 
-} // namespace
+}   // namespace
 
 uint8_t inb(uint16_t port)
 {
@@ -139,9 +139,7 @@ void int86(uint8_t number, Registers& regs)
         }
         break;
     }
-    case 0x33:
-        d.mouse.call(regs);
-        break;
+    case 0x33: d.mouse.call(regs); break;
     default: {
         // Any other number goes to its vector's handler; an empty vector returns at once.
         SoftwareInterruptScope scope(d.processor);
@@ -200,4 +198,4 @@ uint32_t frameTimerElapsed()
     return machine.host().frameTimerElapsed();
 }
 
-} // namespace platform
+}   // namespace platform

@@ -75,4 +75,4 @@ struct ProgramExit {
     bool abnormal = false;   // print "Abnormal program termination" once the vectors are back
 };
 
-} // namespace platform
+}   // namespace platform

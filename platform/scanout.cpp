@@ -90,7 +90,8 @@ void Vga::scanPlanar(Picture& picture) const
 void Vga::scanOut(Picture& picture) const
 {
     // Text modes are not drawn here: the console shows what a program prints.
-    if (geometry_.pixelMode == ScanGeometry::PixelMode::Text || geometry_.width <= 0 || geometry_.height <= 0) {
+    if (geometry_.pixelMode == ScanGeometry::PixelMode::Text || geometry_.width <= 0 ||
+        geometry_.height <= 0) {
         picture.width = 0;
         picture.height = 0;
         picture.rgb.clear();
@@ -115,4 +116,4 @@ void Vga::scanOut(Picture& picture) const
     }
 }
 
-} // namespace platform
+}   // namespace platform

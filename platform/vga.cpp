@@ -27,7 +27,7 @@ uint8_t rotateRight(uint8_t value, unsigned count)
     return static_cast<uint8_t>((value >> count) | (value << ((8u - count) & 7u)));
 }
 
-} // namespace
+}   // namespace
 
 const RegisterByte* SequencerRegisters::at(uint8_t index) const
 {
@@ -137,8 +137,8 @@ void Vga::storeThroughLogic(uint16_t offset, uint8_t value)
 {
     // The graphics controller's write path: set/reset, rotation, the logical operation with the
     // latches and the bit mask, in write modes 0 to 3.
-    const uint8_t planesReached = chain4_ ? static_cast<uint8_t>(1u << (offset & 3u))
-                                          : sequencer_.mapMask.planes();
+    const uint8_t planesReached =
+        chain4_ ? static_cast<uint8_t>(1u << (offset & 3u)) : sequencer_.mapMask.planes();
     const uint8_t rotated = rotateRight(value, graphics_.dataRotate.rotateCount());
     const uint8_t setReset = graphics_.setReset.value;
     const uint8_t enableSetReset = graphics_.enableSetReset.value;
@@ -151,15 +151,9 @@ void Vga::storeThroughLogic(uint16_t offset, uint8_t value)
         uint8_t data = 0;
         uint8_t mask = graphics_.bitMask.value;
         switch (graphics_.graphicsMode.writeMode()) {
-        case 0:
-            data = (enableSetReset & (1u << p)) != 0 ? setResetByte : rotated;
-            break;
-        case 1:
-            planes_[p][offset] = latch;
-            continue;
-        case 2:
-            data = (value & (1u << p)) != 0 ? 0xFF : 0x00;
-            break;
+        case 0: data = (enableSetReset & (1u << p)) != 0 ? setResetByte : rotated; break;
+        case 1: planes_[p][offset] = latch; continue;
+        case 2: data = (value & (1u << p)) != 0 ? 0xFF : 0x00; break;
         default:
             data = setResetByte;
             mask = static_cast<uint8_t>(mask & rotated);
@@ -224,8 +218,7 @@ void Vga::updateWritePath()
         selectedPlane_ = nowhere_.data();
     }
     readPlane_ = static_cast<uint8_t>(graphics_.readMapSelect.readMapSelect());
-    plainWrites_ = graphics_.graphicsMode.writeMode() == 0 &&
-                   (graphics_.enableSetReset.value & 0x0F) == 0 &&
+    plainWrites_ = graphics_.graphicsMode.writeMode() == 0 && (graphics_.enableSetReset.value & 0x0F) == 0 &&
                    graphics_.dataRotate.value == 0 && graphics_.bitMask.value == 0xFF;
 }
 
@@ -235,8 +228,8 @@ bool Vga::isVgaPort(uint16_t port)
 {
     return (port >= port::kAttributeIndexData && port <= port::kGraphicsData) ||
            port == port::kCrtcIndexColour || port == port::kCrtcDataColour ||
-           port == port::kInputStatus1Colour || port == port::kCrtcIndexMono ||
-           port == port::kCrtcDataMono || port == port::kInputStatus1Mono;
+           port == port::kInputStatus1Colour || port == port::kCrtcIndexMono || port == port::kCrtcDataMono ||
+           port == port::kInputStatus1Mono;
 }
 
 uint8_t Vga::crtc(uint8_t index) const
@@ -316,21 +309,15 @@ void Vga::writePort(uint16_t port, uint8_t value, uint64_t nowNs)
         return;
     }
     switch (port) {
-    case port::kAttributeIndexData:
-        writeAttribute(value, nowNs);
-        break;
+    case port::kAttributeIndexData: writeAttribute(value, nowNs); break;
     case port::kMiscOutputWrite:
         misc_.value = value;
         inputStatus1Port_ = misc_.ioAddressSelect() ? port::kInputStatus1Colour : port::kInputStatus1Mono;
         crtcIndexPort_ = misc_.ioAddressSelect() ? port::kCrtcIndexColour : port::kCrtcIndexMono;
         updateGeometry(nowNs);
         break;
-    case port::kVideoSubsystemEnable:
-        videoSubsystemEnable_ = value;
-        break;
-    case port::kSequencerIndex:
-        sequencerIndex_ = value;
-        break;
+    case port::kVideoSubsystemEnable: videoSubsystemEnable_ = value; break;
+    case port::kSequencerIndex: sequencerIndex_ = value; break;
     case port::kSequencerData:
         if (RegisterByte* r = sequencer_.at(sequencerIndex_)) {
             r->value = value;
@@ -355,12 +342,8 @@ void Vga::writePort(uint16_t port, uint8_t value, uint64_t nowNs)
         dacWriteComponent_ = 0;
         dacReading_ = false;
         break;
-    case port::kDacData:
-        writeDacData(value);
-        break;
-    case port::kGraphicsIndex:
-        graphicsIndex_ = value;
-        break;
+    case port::kDacData: writeDacData(value); break;
+    case port::kGraphicsIndex: graphicsIndex_ = value; break;
     case port::kGraphicsData:
         if (RegisterByte* r = graphics_.at(graphicsIndex_)) {
             r->value = value;
@@ -371,8 +354,7 @@ void Vga::writePort(uint16_t port, uint8_t value, uint64_t nowNs)
             }
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -466,12 +448,15 @@ void Vga::updateGeometry(uint64_t nowNs)
     }
     const uint32_t charDots = sequencer_.clockingMode.eightDotCharacters() ? 8 : 9;
     const uint32_t horizontalTotal = crtc_.horizontalTotal.value + 5u;
-    const uint32_t displayedChars = std::min<uint32_t>(crtc_.horizontalDisplayEnd.value + 1u, horizontalTotal);
+    const uint32_t displayedChars =
+        std::min<uint32_t>(crtc_.horizontalDisplayEnd.value + 1u, horizontalTotal);
 
     const uint32_t verticalTotal = (crtc_.verticalTotal.value | (overflow.verticalTotalBit8() << 8) |
-                                    (overflow.verticalTotalBit9() << 9)) + 2u;
+                                    (overflow.verticalTotalBit9() << 9)) +
+                                   2u;
     const uint32_t displayEnd = (crtc_.verticalDisplayEnd.value | (overflow.verticalDisplayEndBit8() << 8) |
-                                 (overflow.verticalDisplayEndBit9() << 9)) + 1u;
+                                 (overflow.verticalDisplayEndBit9() << 9)) +
+                                1u;
     const uint32_t displayedLines = std::min(displayEnd, verticalTotal);
 
     // A retrace start at or past the vertical total never comes on the hardware, and a program
@@ -520,8 +505,8 @@ void Vga::updateGeometry(uint64_t nowNs)
         g.height = static_cast<int>(displayedLines / scanLinesPerRow);
     }
     // Below the line compare line the display starts again at address 0 (to the row here).
-    const uint32_t lineCompare = crtc_.lineCompare.value | (overflow.lineCompareBit8() << 8) |
-                                 (maxScan.lineCompareBit9() << 9);
+    const uint32_t lineCompare =
+        crtc_.lineCompare.value | (overflow.lineCompareBit8() << 8) | (maxScan.lineCompareBit9() << 9);
     g.splitRow = g.height;
     if (lineCompare + 1 < displayedLines) {
         g.splitRow = std::min(g.height, static_cast<int>((lineCompare + scanLinesPerRow) / scanLinesPerRow));
@@ -555,11 +540,14 @@ void Vga::updateGeometry(uint64_t nowNs)
     beam_.retune(b, nowNs);
 }
 
-bool Vga::advanceTo(uint64_t nowNs) { return beam_.takeRetraceStarts(nowNs) != 0; }
+bool Vga::advanceTo(uint64_t nowNs)
+{
+    return beam_.takeRetraceStarts(nowNs) != 0;
+}
 
 void Vga::latchStartAddress()
 {
     latchedStart_ = static_cast<uint16_t>((crtc_.startAddressHigh.value << 8) | crtc_.startAddressLow.value);
 }
 
-} // namespace platform
+}   // namespace platform

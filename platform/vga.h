@@ -21,11 +21,11 @@ struct ScanGeometry {
     int width = 0;
     int height = 0;
     uint32_t scanLinesPerRow = 1;
-    uint32_t addressSize = 1;       // 1 byte, 2 word, 4 doubleword mode
-    uint32_t rowPitch = 0;          // memory address units per row, times addressSize
+    uint32_t addressSize = 1;   // 1 byte, 2 word, 4 doubleword mode
+    uint32_t rowPitch = 0;      // memory address units per row, times addressSize
     bool chained = false;
-    int splitRow = 0;               // first row read from address 0 (line compare); height = none
-    bool blanked = false;           // screen off in the clocking mode register
+    int splitRow = 0;       // first row read from address 0 (line compare); height = none
+    bool blanked = false;   // screen off in the clocking mode register
 };
 
 class Vga {
@@ -112,7 +112,7 @@ private:
     uint8_t sequencerIndex_ = 0;
     uint8_t crtcIndex_ = 0;
     uint8_t graphicsIndex_ = 0;
-    uint8_t attributeIndex_ = 0;       // with the palette address source in bit 5
+    uint8_t attributeIndex_ = 0;   // with the palette address source in bit 5
     bool attributeExpectsData_ = false;
     uint8_t featureControl_ = 0;
     uint8_t videoSubsystemEnable_ = 1;
@@ -145,4 +145,4 @@ private:
     uint16_t latchedStart_ = 0;
 };
 
-} // namespace platform
+}   // namespace platform

@@ -33,11 +33,11 @@ struct MemoryModeRegister : RegisterByte {
 
 struct SequencerRegisters {
     static constexpr uint8_t kCount = 5;
-    RegisterByte reset;                     // 0x00
-    ClockingModeRegister clockingMode;      // 0x01
-    MapMaskRegister mapMask;                // 0x02
-    RegisterByte characterMapSelect;        // 0x03
-    MemoryModeRegister memoryMode;          // 0x04
+    RegisterByte reset;                  // 0x00
+    ClockingModeRegister clockingMode;   // 0x01
+    MapMaskRegister mapMask;             // 0x02
+    RegisterByte characterMapSelect;     // 0x03
+    MemoryModeRegister memoryMode;       // 0x04
 
     const RegisterByte* at(uint8_t index) const;   // null past the last register
     RegisterByte* at(uint8_t index);
@@ -128,15 +128,15 @@ struct MiscellaneousGraphicsRegister : RegisterByte {
 
 struct GraphicsRegisters {
     static constexpr uint8_t kCount = 9;
-    RegisterByte setReset;                          // 0x00
-    RegisterByte enableSetReset;                    // 0x01
-    RegisterByte colorCompare;                      // 0x02
-    DataRotateRegister dataRotate;                  // 0x03
-    ReadMapSelectRegister readMapSelect;            // 0x04
-    GraphicsModeRegister graphicsMode;              // 0x05
-    MiscellaneousGraphicsRegister miscellaneous;    // 0x06
-    RegisterByte colorDontCare;                     // 0x07
-    RegisterByte bitMask;                           // 0x08
+    RegisterByte setReset;                         // 0x00
+    RegisterByte enableSetReset;                   // 0x01
+    RegisterByte colorCompare;                     // 0x02
+    DataRotateRegister dataRotate;                 // 0x03
+    ReadMapSelectRegister readMapSelect;           // 0x04
+    GraphicsModeRegister graphicsMode;             // 0x05
+    MiscellaneousGraphicsRegister miscellaneous;   // 0x06
+    RegisterByte colorDontCare;                    // 0x07
+    RegisterByte bitMask;                          // 0x08
 
     const RegisterByte* at(uint8_t index) const;   // null past the last register
     RegisterByte* at(uint8_t index);
@@ -151,15 +151,15 @@ struct AttributeModeControlRegister : RegisterByte {
 
 struct AttributeRegisters {
     static constexpr uint8_t kCount = 0x15;
-    RegisterByte palette[16];                         // 0x00..0x0F
-    AttributeModeControlRegister modeControl;         // 0x10
-    RegisterByte overscanColor;                       // 0x11
-    RegisterByte colorPlaneEnable;                    // 0x12
-    RegisterByte horizontalPixelPanning;              // 0x13
-    RegisterByte colorSelect;                         // 0x14
+    RegisterByte palette[16];                   // 0x00..0x0F
+    AttributeModeControlRegister modeControl;   // 0x10
+    RegisterByte overscanColor;                 // 0x11
+    RegisterByte colorPlaneEnable;              // 0x12
+    RegisterByte horizontalPixelPanning;        // 0x13
+    RegisterByte colorSelect;                   // 0x14
 
     const RegisterByte* at(uint8_t index) const;   // null past the last register
     RegisterByte* at(uint8_t index);
 };
 
-} // namespace platform
+}   // namespace platform

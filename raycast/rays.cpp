@@ -35,7 +35,7 @@ namespace {
 constexpr Fixed kPlusInfinity = 0x7FFFFFFF;
 constexpr Fixed kMinusInfinity = -0x7FFFFFFF;   // raw 0x80000001, symmetric with the plus
 
-} // namespace
+}   // namespace
 
 void updateHeading()
 {
@@ -118,11 +118,10 @@ int firstSkip()
 {
     // Whether the minor-axis crossing behind the eye lies no farther out than the major one.
     if (xMajor == 1) {
-        return wrapAbs(wrapSub(lineCoordinate(xLine), playerX)) >=
-               wrapAbs(wrapSub(xAtYLine, playerX)) ? 1 : 0;
+        return wrapAbs(wrapSub(lineCoordinate(xLine), playerX)) >= wrapAbs(wrapSub(xAtYLine, playerX)) ? 1
+                                                                                                       : 0;
     }
-    return wrapAbs(wrapSub(lineCoordinate(yLine), playerY)) >=
-           wrapAbs(wrapSub(yAtXLine, playerY)) ? 1 : 0;
+    return wrapAbs(wrapSub(lineCoordinate(yLine), playerY)) >= wrapAbs(wrapSub(yAtXLine, playerY)) ? 1 : 0;
 }
 
 void castColumns()

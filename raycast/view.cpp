@@ -37,7 +37,7 @@ int16_t clampSize(int16_t size, int16_t screenSize)
     return size > screenSize ? screenSize : size;
 }
 
-} // namespace
+}   // namespace
 
 void setupView()
 {

@@ -13,7 +13,7 @@ struct ViewWindow {
     Fixed planeDistance = 0;
     Fixed rowsPerUnit = 0;
     Fixed firstColumnOffset = 0;
-    uint16_t windowOrigin = 0;      // window offset of the top-left pixel in page 0
+    uint16_t windowOrigin = 0;   // window offset of the top-left pixel in page 0
     uint8_t* columnBuffer = nullptr;
     Fixed* columnDirX = nullptr;
     Fixed* columnDirY = nullptr;

@@ -85,8 +85,8 @@ void hitFace(WallFace& face, Fixed scale, uint16_t position, bool onXLine)
         return;
     }
     const bool mirror = type == WallKind::Mirror;
-    const bool inSpan = slice.texturePosition >= slice.texture->spanStart &&
-                        slice.texturePosition <= slice.texture->spanEnd;
+    const bool inSpan =
+        slice.texturePosition >= slice.texture->spanStart && slice.texturePosition <= slice.texture->spanEnd;
     if ((mirror && mirrorDepth >= kMaxMirrorDepth) || !inSpan) {
         drawWallColumn(slice);
         return;
@@ -117,7 +117,7 @@ void hitFace(WallFace& face, Fixed scale, uint16_t position, bool onXLine)
     }
 }
 
-} // namespace
+}   // namespace
 
 void hitFaceY(WallFace& face, Fixed scale)
 {

@@ -17,10 +17,16 @@ inline Fixed wrapSub(Fixed a, Fixed b)
     return static_cast<Fixed>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
-inline Fixed wrapNeg(Fixed a) { return static_cast<Fixed>(0u - static_cast<uint32_t>(a)); }
+inline Fixed wrapNeg(Fixed a)
+{
+    return static_cast<Fixed>(0u - static_cast<uint32_t>(a));
+}
 
 // 0x80000000 stays itself, as the processor's negate leaves it.
-inline Fixed wrapAbs(Fixed a) { return a < 0 ? wrapNeg(a) : a; }
+inline Fixed wrapAbs(Fixed a)
+{
+    return a < 0 ? wrapNeg(a) : a;
+}
 
 // The grid line's coordinate: line << 16.
 inline Fixed lineCoordinate(int16_t line)
@@ -29,4 +35,7 @@ inline Fixed lineCoordinate(int16_t line)
 }
 
 // The cell index of a coordinate, cut to the 16-bit line registers.
-inline int16_t lineOf(Fixed coordinate) { return static_cast<int16_t>(coordinate >> 16); }
+inline int16_t lineOf(Fixed coordinate)
+{
+    return static_cast<int16_t>(coordinate >> 16);
+}

@@ -45,8 +45,8 @@ bool setUpRun(WallSlice& slice, ColumnRun& run)
         // The height does not fit 32 bits, so neither does the 32-bit divisor; a tall face
         // with a row in the window is always far more than 2^30 raw units high.
         run.step = slice.edgeSpan > 0
-            ? static_cast<uint32_t>((static_cast<int64_t>(texture.rows) << 32) / slice.edgeSpan)
-            : 0;
+                       ? static_cast<uint32_t>((static_cast<int64_t>(texture.rows) << 32) / slice.edgeSpan)
+                       : 0;
     } else {
         const Fixed span = static_cast<Fixed>(static_cast<uint32_t>(slice.bottomEdge) -
                                               static_cast<uint32_t>(slice.topEdge));
@@ -54,7 +54,8 @@ bool setUpRun(WallSlice& slice, ColumnRun& run)
             fixedDiv(static_cast<Fixed>(static_cast<uint32_t>(texture.rows) << 16), span));
     }
     const uint32_t rowsAbove = static_cast<uint32_t>((viewHeight >> 1) - slice.topRow);
-    run.texRow = static_cast<uint32_t>(texture.rows) * static_cast<uint32_t>(eyeHeight) - rowsAbove * run.step;
+    run.texRow =
+        static_cast<uint32_t>(texture.rows) * static_cast<uint32_t>(eyeHeight) - rowsAbove * run.step;
     run.lastTexel = texture.rows - 1;
     return true;
 }
@@ -200,7 +201,7 @@ void maskedRun(const ColumnRun& run, int32_t stride)
     }
 }
 
-} // namespace
+}   // namespace
 
 void drawWallColumn(WallSlice& slice)
 {

@@ -33,9 +33,10 @@ constexpr int32_t kMaxRun = kMaxScreenRows;
 // Bits 0..15 of x = eye + fixedMul(d, dir) are bits 0..15 of eye plus bits 16..31 of the
 // 64-bit product d * dir, which are those of its low 32 bits; the floor reads bits 10..15.
 // Cloned for AVX2, whose eight-lane 32-bit multiply the baseline instruction set lacks.
-__attribute__((target_clones("avx2", "default")))
-void floorOffsets(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
-                  uint32_t originY, uint32_t dirX, uint32_t dirY)
+__attribute__((target_clones("avx2", "default"))) void floorOffsets(uint16_t* offsets, const Fixed* distances,
+                                                                    int32_t count, uint32_t originX,
+                                                                    uint32_t originY, uint32_t dirX,
+                                                                    uint32_t dirY)
 {
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t d = static_cast<uint32_t>(distances[i]);
@@ -49,18 +50,24 @@ void floorOffsets(uint16_t* offsets, const Fixed* distances, int32_t count, uint
 // d >> 16 and d & 0xFFFF, fixedMul(d, dir) = (d >> 16) * dir + (((d & 0xFFFF) * dir) >> 16)
 // exactly, in 32-bit arithmetic, whenever dir lies in -32768 .. 32767, as every ray
 // direction does (its length is below 0.46).
-inline bool shortDirection(Fixed dir) { return dir >= -32768 && dir <= 32767; }
+inline bool shortDirection(Fixed dir)
+{
+    return dir >= -32768 && dir <= 32767;
+}
 
-__attribute__((target_clones("avx2", "default")))
-void skyOffsets(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
-                uint32_t originY, Fixed dirX, Fixed dirY, uint32_t origin)
+__attribute__((target_clones("avx2", "default"))) void skyOffsets(uint16_t* offsets, const Fixed* distances,
+                                                                  int32_t count, uint32_t originX,
+                                                                  uint32_t originY, Fixed dirX, Fixed dirY,
+                                                                  uint32_t origin)
 {
     for (int32_t i = 0; i < count; ++i) {
         const int32_t d = distances[i];
         const int32_t high = d >> 16;
         const int32_t low = d & 0xFFFF;
-        const uint32_t x = originX + static_cast<uint32_t>(high * dirX) + static_cast<uint32_t>((low * dirX) >> 16);
-        const uint32_t y = originY + static_cast<uint32_t>(high * dirY) + static_cast<uint32_t>((low * dirY) >> 16);
+        const uint32_t x =
+            originX + static_cast<uint32_t>(high * dirX) + static_cast<uint32_t>((low * dirX) >> 16);
+        const uint32_t y =
+            originY + static_cast<uint32_t>(high * dirY) + static_cast<uint32_t>((low * dirY) >> 16);
         offsets[i] = static_cast<uint16_t>(origin + (((x >> 6) & 0xFF00) | ((y >> 14) & 0xFF)));
     }
 }
@@ -85,8 +92,7 @@ void texelRun(uint8_t* dest, int32_t stride, const uint8_t* texels, const uint16
     }
 }
 
-void floorRun(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count,
-              Fixed dirX, Fixed dirY)
+void floorRun(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
 {
     uint16_t offsets[kMaxRun];
     floorOffsets(offsets, distances, count, static_cast<uint32_t>(eyeX), static_cast<uint32_t>(eyeY),
@@ -94,8 +100,7 @@ void floorRun(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t cou
     texelRun(dest, stride, floorTexture, offsets, count);
 }
 
-void skyRun(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count,
-            Fixed dirX, Fixed dirY)
+void skyRun(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
 {
     uint16_t offsets[kMaxRun];
     const uint32_t originX = static_cast<uint32_t>(eyeX);
@@ -116,7 +121,7 @@ void fillRun(uint8_t* dest, int32_t stride, int32_t count, uint8_t colour)
     }
 }
 
-} // namespace
+}   // namespace
 
 void drawFloorAndSky(const WallSlice& slice)
 {

@@ -30,7 +30,7 @@ uint8_t* floorBlock = nullptr;
     platform::dosExit(1);
 }
 
-} // namespace
+}   // namespace
 
 void loadSky()
 {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-extern uint8_t* skyBase;      // 65,536 bytes, image row i, column j at i * 256 + j
-extern uint16_t skyOrigin;    // offset of image texel (0, 0) in this frame
+extern uint8_t* skyBase;     // 65,536 bytes, image row i, column j at i * 256 + j
+extern uint16_t skyOrigin;   // offset of image texel (0, 0) in this frame
 
 inline constexpr uint16_t kSkyDrift = 257;   // one image row and one column per frame
 

@@ -16,7 +16,10 @@ Fixed rowsAboveEye = 0;
 
 namespace {
 
-bool fitsFixed(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+bool fitsFixed(int64_t v)
+{
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
 
 int16_t clampRow(int64_t row)
 {
@@ -31,14 +34,13 @@ uint16_t textureEntry(uint8_t textureNumber)
     return textureNumber < count ? textureNumber : static_cast<uint16_t>(textureNumber % count);
 }
 
-} // namespace
+}   // namespace
 
 WallSlice::WallSlice(uint8_t code, uint16_t position)
     : textureNumber(static_cast<uint8_t>(code & 0x7F)),
       texture(resTab->res[textureEntry(textureNumber)]),
       texturePosition((code & 0x80) == 0 ? position : static_cast<uint16_t>(0x10000 - position))
-{
-}
+{ }
 
 void WallSlice::project(Fixed scale)
 {

@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint16_t kBodyPixelLimit = 0xFFFF;   // the unpacked size is a 16-bit count
 constexpr uint32_t kPaletteBytes = 768;
-constexpr uint32_t kScreenWidth = 320;         // BIOS mode 0x13: one byte per pixel
+constexpr uint32_t kScreenWidth = 320;   // BIOS mode 0x13: one byte per pixel
 constexpr uint32_t kScreenHeight = 200;
 
 uint16_t readWord(IffStream& stream)
@@ -28,7 +28,7 @@ uint16_t readWord(IffStream& stream)
     platform::dosExit(1);
 }
 
-} // namespace
+}   // namespace
 
 void releaseBitmap(Bitmap& bitmap)
 {
@@ -78,8 +78,7 @@ void loadBitmap(Bitmap& bitmap, const char* name)
             bitmap.cmap.id = hdr.id;
             s.readChunk(bitmap.cmap);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     // Every user of the pixels reads w x h bytes, so a body that cannot hold them is refused.
@@ -99,8 +98,8 @@ void loadBitmap(Bitmap& bitmap, const char* name)
     }
     if (header.compression != 1 && bitmap.body.length < pixels) {
         std::fprintf(stderr, "%s: BODY holds %lu bytes, fewer than %ux%u\n", name,
-                     static_cast<unsigned long>(bitmap.body.length),
-                     static_cast<unsigned>(header.w), static_cast<unsigned>(header.h));
+                     static_cast<unsigned long>(bitmap.body.length), static_cast<unsigned>(header.w),
+                     static_cast<unsigned>(header.h));
         platform::dosExit(1);
     }
 }
@@ -141,8 +140,8 @@ bool unpackByteRun1(Chunk& chunk, uint16_t compression, uint16_t size)
     while (i < inLength && o < size) {
         const auto n = static_cast<int8_t>(in[i++]);
         if (n >= 0) {
-            const uint32_t count = std::min({static_cast<uint32_t>(n) + 1, inLength - i,
-                                              static_cast<uint32_t>(size) - o});
+            const uint32_t count =
+                std::min({static_cast<uint32_t>(n) + 1, inLength - i, static_cast<uint32_t>(size) - o});
             std::memcpy(out + o, in + i, count);
             i += count;
             o += count;
@@ -150,8 +149,7 @@ bool unpackByteRun1(Chunk& chunk, uint16_t compression, uint16_t size)
             if (i == inLength) {
                 break;
             }
-            const uint32_t count =
-                std::min(static_cast<uint32_t>(1 - n), static_cast<uint32_t>(size) - o);
+            const uint32_t count = std::min(static_cast<uint32_t>(1 - n), static_cast<uint32_t>(size) - o);
             std::memset(out + o, in[i++], count);
             o += count;
         }

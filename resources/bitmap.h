@@ -28,8 +28,8 @@ struct BitmapHeader {
 struct Bitmap {
     IffId form = 0;   // "ILBM" or "PBM "
     BitmapHeader header;
-    Chunk cmap;       // 256 red, green, blue triples of 8-bit components
-    Chunk body;       // compressed or not, as header.compression says
+    Chunk cmap;   // 256 red, green, blue triples of 8-bit components
+    Chunk body;   // compressed or not, as header.compression says
 };
 
 // Frees the two chunk buffers now rather than with the record.

@@ -10,7 +10,7 @@ namespace {
 // A body is read in pieces of at most this many bytes, one read call each.
 constexpr uint32_t kReadPiece = 0x7FFF;
 
-} // namespace
+}   // namespace
 
 Chunk::~Chunk()
 {
@@ -24,8 +24,7 @@ void Chunk::release()
     length = 0;
 }
 
-IffStream::IffStream(const char* name)
-    : std::ifstream(name, std::ios::in | std::ios::binary), name_(name)
+IffStream::IffStream(const char* name) : std::ifstream(name, std::ios::in | std::ios::binary), name_(name)
 {
     if (!is_open()) {
         std::fprintf(stderr, "IffStream: error opening %s\n", name);
@@ -87,8 +86,8 @@ void IffStream::readChunk(Chunk& chunk)
     const uint32_t n = current.length;
     // Sizes downstream are 16 bits wide; a longer chunk would wrap, so it is refused here.
     if (n > kMaxChunkLength) {
-        std::fprintf(stderr, "IffStream: %s: chunk %s of %lu bytes is longer than %lu\n",
-                     name_.c_str(), idText(chunk.id), static_cast<unsigned long>(n),
+        std::fprintf(stderr, "IffStream: %s: chunk %s of %lu bytes is longer than %lu\n", name_.c_str(),
+                     idText(chunk.id), static_cast<unsigned long>(n),
                      static_cast<unsigned long>(kMaxChunkLength));
         platform::dosExit(1);
     }

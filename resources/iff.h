@@ -35,8 +35,8 @@ struct Chunk {
 
     void release();   // frees the buffer now; data becomes null, length 0
 
-    IffId id = 0;           // filled in by the caller from the header
-    uint32_t length = 0;    // bytes held in data
+    IffId id = 0;              // filled in by the caller from the header
+    uint32_t length = 0;       // bytes held in data
     uint8_t* data = nullptr;   // at least one byte even for an empty chunk; null until read
 };
 

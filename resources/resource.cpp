@@ -38,10 +38,9 @@ constexpr std::size_t kMaxNameLength = 69;   // the name buffer holds 70 bytes w
     platform::dosExit(1);
 }
 
-} // namespace
+}   // namespace
 
-Resource::Resource(uint16_t s, const uint8_t* source)
-    : size(s), data(nullptr)
+Resource::Resource(uint16_t s, const uint8_t* source) : size(s), data(nullptr)
 {
     VELMORA_ASSERT(s != 0, "s", kSourceFile, kLineSize);
     data = new (std::nothrow) uint8_t[s];
@@ -58,7 +57,11 @@ Resource::~Resource()
 
 Texture::Texture(uint16_t columns, uint16_t rows, const Bitmap& bitmap, uint16_t tag)
     : Resource(static_cast<uint16_t>(columns * rows), nullptr),
-      columns(columns), rows(rows), tag(tag), spanStart(0), spanEnd(0)
+      columns(columns),
+      rows(rows),
+      tag(tag),
+      spanStart(0),
+      spanEnd(0)
 {
     const uint8_t* source = bitmap.body.data;
     const uint32_t w = bitmap.header.w;
@@ -84,8 +87,7 @@ Texture::Texture(uint16_t columns, uint16_t rows, const Bitmap& bitmap, uint16_t
     }
 }
 
-ResourceTable::ResourceTable(std::istream& in, const char* listName)
-    : count(0), res(nullptr)
+ResourceTable::ResourceTable(std::istream& in, const char* listName) : count(0), res(nullptr)
 {
     // A load that ends the program part way still frees what it built.
     try {
@@ -114,8 +116,8 @@ void ResourceTable::load(std::istream& in, const char* listName)
         badList("%s: the texture count %d is negative\n", listName, listed);
     }
     if (listed < kMinTextures) {
-        badList("%s: %d textures listed, at least %d needed (texture %d scrolls)\n", listName,
-                listed, kMinTextures, kScrollIndex);
+        badList("%s: %d textures listed, at least %d needed (texture %d scrolls)\n", listName, listed,
+                kMinTextures, kScrollIndex);
     }
     res = new (std::nothrow) Texture*[static_cast<std::size_t>(listed)]();
     VELMORA_ASSERT(res != nullptr, "res", kSourceFile, kLineRes);
@@ -143,8 +145,8 @@ void ResourceTable::load(std::istream& in, const char* listName)
         const bool ok = unpackBody(bitmap);
         VELMORA_ASSERT(ok != 0, "ok != 0", kSourceFile, kLineOk);
         if (columns > bitmap.header.w || rows > bitmap.header.h) {
-            badList("%s: entry %d: texture %ux%u is larger than its bitmap %s (%ux%u)\n", listName,
-                    r, static_cast<unsigned>(columns), static_cast<unsigned>(rows), name.c_str(),
+            badList("%s: entry %d: texture %ux%u is larger than its bitmap %s (%ux%u)\n", listName, r,
+                    static_cast<unsigned>(columns), static_cast<unsigned>(rows), name.c_str(),
                     static_cast<unsigned>(bitmap.header.w), static_cast<unsigned>(bitmap.header.h));
         }
         res[r] = new (std::nothrow) Texture(columns, rows, bitmap, tag);

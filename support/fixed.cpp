@@ -48,15 +48,24 @@ uint32_t bitRoot(uint32_t remainder, uint32_t bit)
 
 platform::InterruptHandler savedDivideHandler = nullptr;
 
-} // namespace
+}   // namespace
 
 const Fixed (&cosTable)[1024] = tables.cos;
 const Fixed (&sinTable)[1024] = tables.sin;
 
-Fixed fixedSqrt(Fixed x) { return static_cast<Fixed>(bitRoot(static_cast<uint32_t>(x), 0x40000000u)); }
-Fixed fixedSqrt15(Fixed x) { return static_cast<Fixed>(bitRoot(static_cast<uint32_t>(x), 0x80000000u)); }
+Fixed fixedSqrt(Fixed x)
+{
+    return static_cast<Fixed>(bitRoot(static_cast<uint32_t>(x), 0x40000000u));
+}
+Fixed fixedSqrt15(Fixed x)
+{
+    return static_cast<Fixed>(bitRoot(static_cast<uint32_t>(x), 0x80000000u));
+}
 
-Fixed fixedSquare(Fixed x) { return fixedMul(x, x); }
+Fixed fixedSquare(Fixed x)
+{
+    return fixedMul(x, x);
+}
 
 Fixed fixedSquareUnsigned(Fixed x)
 {
@@ -70,7 +79,10 @@ Fixed fixedAbs(Fixed x)
     return x < 0 ? static_cast<Fixed>(0u - static_cast<uint32_t>(x)) : x;
 }
 
-Fixed fixedMulCalled(Fixed a, Fixed b) { return fixedMul(a, b); }
+Fixed fixedMulCalled(Fixed a, Fixed b)
+{
+    return fixedMul(a, b);
+}
 
 Fixed fixedDivRounded(Fixed a, Fixed b)
 {

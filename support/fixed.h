@@ -14,8 +14,7 @@ extern uint16_t divideOverflows;
 // keeping the low 32 bits.
 inline Fixed fixedMul(Fixed a, Fixed b)
 {
-    return static_cast<Fixed>(static_cast<uint32_t>(
-        (static_cast<int64_t>(a) * b) >> 16));
+    return static_cast<Fixed>(static_cast<uint32_t>((static_cast<int64_t>(a) * b) >> 16));
 }
 
 // a * 65536 / b truncated toward zero. A zero divisor or a quotient outside 32 bits yields 0
@@ -39,12 +38,18 @@ inline Fixed fixedDiv(Fixed a, Fixed b)
 extern const Fixed (&cosTable)[1024];
 extern const Fixed (&sinTable)[1024];
 
-inline Fixed cosOf(Angle angle) { return cosTable[angle >> 6]; }
-inline Fixed sinOf(Angle angle) { return sinTable[angle >> 6]; }
+inline Fixed cosOf(Angle angle)
+{
+    return cosTable[angle >> 6];
+}
+inline Fixed sinOf(Angle angle)
+{
+    return sinTable[angle >> 6];
+}
 
 // The rest of the arithmetic module; nothing in the program calls these.
-Fixed fixedSqrt(Fixed x);        // floor(sqrt(x * 65536)), x unsigned
-Fixed fixedSqrt15(Fixed x);      // floor(sqrt(x * 131072))
+Fixed fixedSqrt(Fixed x);     // floor(sqrt(x * 65536)), x unsigned
+Fixed fixedSqrt15(Fixed x);   // floor(sqrt(x * 131072))
 Fixed fixedSquare(Fixed x);
 Fixed fixedSquareUnsigned(Fixed x);
 Fixed fixedAbs(Fixed x);

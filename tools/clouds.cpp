@@ -27,11 +27,12 @@ Image drawClouds()
             const double sky = kPlainSkyColour - 6.0 * (1.0 - haze);
             const double white = kSkyRamp.last() - 5.0 * (1.0 - smoothStep(0.55, 0.85, density));
             const double index = sky + (white - sky) * cover + (kBayer[y & 3][x & 3] + 0.5) / 16.0 - 0.5;
-            const double clamped = std::min<double>(kSkyRamp.last(), std::max<double>(kSkyRamp.first, std::round(index)));
+            const double clamped =
+                std::min<double>(kSkyRamp.last(), std::max<double>(kSkyRamp.first, std::round(index)));
             image.at(x, y) = static_cast<uint8_t>(clamped);
         }
     }
     return image;
 }
 
-}  // namespace tools
+}   // namespace tools

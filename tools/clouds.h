@@ -10,4 +10,4 @@ inline constexpr int kCloudSize = 256;
 
 Image drawClouds();
 
-}  // namespace tools
+}   // namespace tools

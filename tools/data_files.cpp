@@ -39,10 +39,11 @@ Image paletteSwatch()
     return image;
 }
 
-}  // namespace
+}   // namespace
 
 const std::vector<TextureFile>& textureFiles()
 {
+    // clang-format off
     static const std::vector<TextureFile> kFiles = {
         {"stone.lbm", kIlbmPacked},    // 0
         {"brick.pbm", kPbmPacked},     // 1
@@ -56,6 +57,7 @@ const std::vector<TextureFile>& textureFiles()
         {"metal.pbm", kPbmPacked},     // 9
         {"moss.lbm", kIlbmPacked},     // 10
     };
+    // clang-format on
     return kFiles;
 }
 
@@ -99,7 +101,8 @@ bool writeDataFiles(const std::filesystem::path& dir, std::string& error)
         const std::filesystem::path path = dir / file.name;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         if (out) {
-            out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+            out.write(reinterpret_cast<const char*>(file.bytes.data()),
+                      static_cast<std::streamsize>(file.bytes.size()));
             out.close();
         }
         if (!out) {
@@ -110,4 +113,4 @@ bool writeDataFiles(const std::filesystem::path& dir, std::string& error)
     return true;
 }
 
-}  // namespace tools
+}   // namespace tools

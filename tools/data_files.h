@@ -32,4 +32,4 @@ std::vector<DataFile> buildDataFiles();
 // naming the file and the reason in error.
 bool writeDataFiles(const std::filesystem::path& dir, std::string& error);
 
-}  // namespace tools
+}   // namespace tools

@@ -58,7 +58,7 @@ void flushLiteral(std::span<const uint8_t> in, size_t start, size_t end, std::ve
     }
 }
 
-}  // namespace
+}   // namespace
 
 void packByteRun1(std::span<const uint8_t> in, std::vector<uint8_t>& out)
 {
@@ -126,13 +126,13 @@ std::vector<uint8_t> encodeBitmap(const Image& image, const Palette& palette, co
     std::vector<uint8_t> header;
     putWord(header, w);
     putWord(header, h);
-    putWord(header, 0);   // x
-    putWord(header, 0);   // y
-    header.push_back(8);  // planes: one byte per pixel
-    header.push_back(0);  // no mask
+    putWord(header, 0);    // x
+    putWord(header, 0);    // y
+    header.push_back(8);   // planes: one byte per pixel
+    header.push_back(0);   // no mask
     header.push_back(static_cast<uint8_t>(layout.compression));
-    header.push_back(0);  // pad
-    putWord(header, 0);   // transparent colour
+    header.push_back(0);   // pad
+    putWord(header, 0);    // transparent colour
     header.push_back(layout.xAspect);
     header.push_back(layout.yAspect);
     putWord(header, w);   // page size
@@ -155,4 +155,4 @@ std::vector<uint8_t> encodeBitmap(const Image& image, const Palette& palette, co
     return writer.bytes();
 }
 
-}  // namespace tools
+}   // namespace tools

@@ -48,4 +48,4 @@ struct BitmapLayout {
 // row, so no run crosses the end of a row.
 std::vector<uint8_t> encodeBitmap(const Image& image, const Palette& palette, const BitmapLayout& layout);
 
-}  // namespace tools
+}   // namespace tools

@@ -9,13 +9,17 @@ namespace tools {
 
 struct Image {
     Image(int width, int height, uint8_t fill = 0)
-        : width(width), height(height),
-          pixels(static_cast<size_t>(checkedArea(width, height)), fill)
-    {
-    }
+        : width(width), height(height), pixels(static_cast<size_t>(checkedArea(width, height)), fill)
+    { }
 
-    uint8_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
-    uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    uint8_t& at(int x, int y)
+    {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
+    uint8_t at(int x, int y) const
+    {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
 
     int width = 0;
     int height = 0;
@@ -31,4 +35,4 @@ private:
     }
 };
 
-}  // namespace tools
+}   // namespace tools

@@ -17,6 +17,7 @@ struct Glyph {
     std::array<const char*, kGlyphRows> rows{};
 };
 
+// clang-format off
 constexpr Glyph kGlyphs[] = {
     {'A', {"d###b", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
     {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
@@ -26,6 +27,7 @@ constexpr Glyph kGlyphs[] = {
     {'R', {"####b", "#...#", "#...#", "####P", "#.qb.", "#..qb", "#...#"}},
     {'V', {"#...#", "#...#", "#...#", "#...#", "qb.dP", ".qvP.", "..#.."}},
 };
+// clang-format on
 
 bool cellCovers(char cell, double u, double v)
 {
@@ -41,7 +43,7 @@ bool cellCovers(char cell, double u, double v)
     }
 }
 
-}  // namespace
+}   // namespace
 
 bool glyphCovers(char letter, double u, double v)
 {
@@ -98,4 +100,4 @@ Image wordMask(std::string_view word, const LetterGrid& grid)
     return mask;
 }
 
-}  // namespace tools
+}   // namespace tools

@@ -31,4 +31,4 @@ int wordWidth(std::string_view word, const LetterGrid& grid);
 // judged at its centre.
 Image wordMask(std::string_view word, const LetterGrid& grid);
 
-}  // namespace tools
+}   // namespace tools

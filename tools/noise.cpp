@@ -26,8 +26,8 @@ int Random::range(int low, int high)
 
 double latticeValue(int32_t x, int32_t y, uint32_t seed)
 {
-    uint32_t h = static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^
-                 seed * 0xCB1AB31Fu;
+    uint32_t h =
+        static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
     h ^= h >> 16;
     h *= 0x85EBCA6Bu;
     h ^= h >> 13;
@@ -50,7 +50,7 @@ double fade(double t)
     return t * t * t * (t * (t * 6.0 - 15.0) + 10.0);
 }
 
-}  // namespace
+}   // namespace
 
 double periodicNoise(double x, double y, int periodX, int periodY, uint32_t seed)
 {
@@ -62,8 +62,10 @@ double periodicNoise(double x, double y, int periodX, int periodY, uint32_t seed
     const int y1 = wrap(y0 + 1, periodY);
     const double tx = fade(x - fx);
     const double ty = fade(y - fy);
-    const double top = latticeValue(x0, y0, seed) + (latticeValue(x1, y0, seed) - latticeValue(x0, y0, seed)) * tx;
-    const double bottom = latticeValue(x0, y1, seed) + (latticeValue(x1, y1, seed) - latticeValue(x0, y1, seed)) * tx;
+    const double top =
+        latticeValue(x0, y0, seed) + (latticeValue(x1, y0, seed) - latticeValue(x0, y0, seed)) * tx;
+    const double bottom =
+        latticeValue(x0, y1, seed) + (latticeValue(x1, y1, seed) - latticeValue(x0, y1, seed)) * tx;
     return top + (bottom - top) * ty;
 }
 
@@ -75,7 +77,8 @@ double tileNoise(double u, double v, int periodX, int periodY, int octaves, uint
     for (int octave = 0; octave < octaves; ++octave) {
         const int px = periodX << octave;
         const int py = periodY << octave;
-        sum += amplitude * periodicNoise(u * px, v * py, px, py, seed + static_cast<uint32_t>(octave) * 7919u);
+        sum +=
+            amplitude * periodicNoise(u * px, v * py, px, py, seed + static_cast<uint32_t>(octave) * 7919u);
         weight += amplitude;
         amplitude *= 0.5;
     }
@@ -93,4 +96,4 @@ double clamp01(double x)
     return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
 }
 
-}  // namespace tools
+}   // namespace tools

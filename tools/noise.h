@@ -10,11 +10,11 @@ namespace tools {
 // SplitMix64: small, well mixed, and fixed by its seed.
 class Random {
 public:
-    explicit Random(uint64_t seed) : state(seed) {}
+    explicit Random(uint64_t seed) : state(seed) { }
 
     uint32_t next();
-    double unit();                    // uniform in [0, 1)
-    int range(int low, int high);     // uniform in low .. high, both included
+    double unit();                  // uniform in [0, 1)
+    int range(int low, int high);   // uniform in low .. high, both included
 
 private:
     uint64_t state = 0;
@@ -35,4 +35,4 @@ double tileNoise(double u, double v, int periodX, int periodY, int octaves, uint
 double smoothStep(double edge0, double edge1, double x);
 double clamp01(double x);
 
-}  // namespace tools
+}   // namespace tools

@@ -28,7 +28,7 @@ struct Ramp {
     bool holds(uint8_t index) const { return index >= first && index <= last(); }
 };
 
-inline constexpr uint8_t kSeeThrough = 0;        // texels the ray passes through
+inline constexpr uint8_t kSeeThrough = 0;   // texels the ray passes through
 inline constexpr uint8_t kPlainFloorColour = 79;
 inline constexpr uint8_t kPlainSkyColour = 159;
 
@@ -54,4 +54,4 @@ Palette gamePalette();
 // 768 bytes of red, green, blue triples: the body of a CMAP chunk.
 std::vector<uint8_t> cmapBytes(const Palette& palette);
 
-}  // namespace tools
+}   // namespace tools

@@ -24,14 +24,14 @@ inline constexpr uint16_t kCrtcPort = 0x3D4;
 
 // The CRT controller registers each mode sets, in the order of ModeTiming::crtc.
 inline constexpr std::array<uint8_t, 18> kCrtcIndices = {
-    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09,
-    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
+    0x09, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
 };
 
 struct ModeTiming {
     const char* fileName = nullptr;
-    uint8_t misc = 0;                  // miscellaneous output: dot clock and sync polarities
-    std::array<uint8_t, 18> crtc{};    // at the indices kCrtcIndices lists
+    uint8_t misc = 0;                 // miscellaneous output: dot clock and sync polarities
+    std::array<uint8_t, 18> crtc{};   // at the indices kCrtcIndices lists
 };
 
 const std::array<ModeTiming, 7>& modeTimings();
@@ -43,4 +43,4 @@ std::vector<RegisterRecord> modeRecords(const ModeTiming& mode);
 
 std::vector<uint8_t> encodeRecords(const std::vector<RegisterRecord>& records);
 
-}  // namespace tools
+}   // namespace tools

@@ -25,12 +25,12 @@ constexpr double kPi = std::numbers::pi;
 // (height above the wall plane, in texels) that the light picks out.
 struct Surface {
     Surface(int width, int height)
-        : width(width), height(height),
+        : width(width),
+          height(height),
           material(static_cast<size_t>(width * height), kHole),
           albedo(static_cast<size_t>(width * height), 0.0),
           relief(static_cast<size_t>(width * height), 0.0)
-    {
-    }
+    { }
 
     size_t index(int x, int y) const { return static_cast<size_t>(y * width + x); }
 
@@ -78,7 +78,8 @@ Image light(const Surface& s, std::span<const Ramp> ramps, bool wrapVertically)
                 continue;
             }
             const double dx = (s.relief[s.index(wrapIndex(x + 1, s.width), y)] -
-                               s.relief[s.index(wrapIndex(x - 1, s.width), y)]) * 0.5;
+                               s.relief[s.index(wrapIndex(x - 1, s.width), y)]) *
+                              0.5;
             const double dy = (s.relief[s.index(x, down)] - s.relief[s.index(x, up)]) * 0.5;
             const double norm = std::sqrt(dx * dx + dy * dy + 1.0);
             const double diffuse = std::max(0.0, (-dx * lx - dy * ly + lz) / norm);
@@ -138,8 +139,10 @@ double grain(double across, double u, double v, bool vertical, uint32_t seed)
     const double wander = vertical ? tileNoise(u, v, 4, 2, 2, seed) : tileNoise(u, v, 2, 4, 2, seed);
     // Twelve lines to 64 texels, so that grain running across the texture's edge meets itself.
     const double rings = 0.5 + 0.5 * std::sin((across + 6.0 * wander) * 2.0 * kPi * 12.0 / 64.0);
-    const double weight = vertical ? tileNoise(u, v, 8, 4, 2, seed + 5u) : tileNoise(u, v, 4, 8, 2, seed + 5u);
-    const double fibre = vertical ? tileNoise(u, v, 64, 4, 2, seed + 11u) : tileNoise(u, v, 4, 64, 2, seed + 11u);
+    const double weight =
+        vertical ? tileNoise(u, v, 8, 4, 2, seed + 5u) : tileNoise(u, v, 4, 8, 2, seed + 5u);
+    const double fibre =
+        vertical ? tileNoise(u, v, 64, 4, 2, seed + 11u) : tileNoise(u, v, 4, 64, 2, seed + 11u);
     return -0.22 * smoothStep(0.70, 1.0, rings) * smoothStep(0.3, 0.7, weight) + 0.18 * (fibre - 0.5);
 }
 
@@ -209,7 +212,8 @@ Image drawBrick()
     std::array<double, 32> tone{};
     for (double& t : tone) {
         const double r = rng.unit();
-        t = r < 0.12 ? 0.30 + 0.08 * rng.unit() : (r > 0.9 ? 0.62 + 0.06 * rng.unit() : 0.44 + 0.14 * rng.unit());
+        t = r < 0.12 ? 0.30 + 0.08 * rng.unit()
+                     : (r > 0.9 ? 0.62 + 0.06 * rng.unit() : 0.44 + 0.14 * rng.unit());
     }
 
     Surface s(kSize, kSize);
@@ -230,8 +234,8 @@ Image drawBrick()
             }
             const double body = tileNoise(u, v, 8, 8, 3, 30u + static_cast<uint32_t>(brick));
             const double speck = latticeValue(x, y, 31u);
-            double albedo = tone[static_cast<size_t>(brick)] + 0.22 * (body - 0.5) + (speck > 0.93 ? -0.12 : 0.0) +
-                            (speck < 0.05 ? 0.08 : 0.0);
+            double albedo = tone[static_cast<size_t>(brick)] + 0.22 * (body - 0.5) +
+                            (speck > 0.93 ? -0.12 : 0.0) + (speck < 0.05 ? 0.08 : 0.0);
             const double relief = 1.4 * smoothStep(0.0, 1.6, d - chip) + 0.8 * (body - 0.5);
             s.set(x, y, kClay, albedo, relief);
         }
@@ -243,9 +247,9 @@ Image drawGrille()
 {
     constexpr int kSize = 64;
     static constexpr Ramp kRamps[] = {kGoldRamp};
-    constexpr double kBar = 1.8;     // half width of a bar
+    constexpr double kBar = 1.8;   // half width of a bar
     constexpr double kKnob = 2.7;
-    constexpr int kRail = 5;         // rows of the top and bottom rails
+    constexpr int kRail = 5;   // rows of the top and bottom rails
 
     Surface s(kSize, kSize);
     for (int y = 0; y < kSize; ++y) {
@@ -260,7 +264,8 @@ Image drawGrille()
 
             const bool inRail = y < kRail || y >= kSize - kRail;
             if (inRail) {
-                const double edge = y < kRail ? std::min(py, kRail - py) : std::min(py - (kSize - kRail), kSize - py);
+                const double edge =
+                    y < kRail ? std::min(py, kRail - py) : std::min(py - (kSize - kRail), kSize - py);
                 relief = 1.2 + 1.2 * smoothStep(0.0, 1.6, edge);
                 albedo = 0.52;
             }
@@ -334,7 +339,8 @@ Image drawWood()
             } else {
                 const double d = boxDistance(x - kPanelLeft[panel] + 0.5, y - kRailTop + 0.5, kPanelWidth,
                                              kRailBottom - kRailTop, 0.0);
-                albedo = 0.44 + 0.04 * panel + grain(x + 0.5 + 23.0 * panel, u, v, true, 63u + static_cast<uint32_t>(panel));
+                albedo = 0.44 + 0.04 * panel +
+                         grain(x + 0.5 + 23.0 * panel, u, v, true, 63u + static_cast<uint32_t>(panel));
                 if (d < 1.0) {
                     relief = 0.0;
                     albedo -= 0.12;
@@ -363,8 +369,10 @@ Image drawLattice()
             const double u = x / 64.0;
             const double v = y / 64.0;
             if (y < kRail || y >= kSize - kRail) {
-                const double edge = y < kRail ? std::min(y + 0.5, kRail - y - 0.5) : std::min(y - (kSize - kRail) + 0.5, kSize - y - 0.5);
-                s.set(x, y, 0, 0.46 + grain(y + 0.5, u, v, false, 71u), 2.5 + 1.0 * smoothStep(0.0, 1.5, edge));
+                const double edge = y < kRail ? std::min(y + 0.5, kRail - y - 0.5)
+                                              : std::min(y - (kSize - kRail) + 0.5, kSize - y - 0.5);
+                s.set(x, y, 0, 0.46 + grain(y + 0.5, u, v, false, 71u),
+                      2.5 + 1.0 * smoothStep(0.0, 1.5, edge));
                 continue;
             }
             // Slats along both diagonals, 16 texels apart; pixel centres at (x + 0.5, y + 0.5).
@@ -478,7 +486,8 @@ Image drawMirror()
             const double along = (ring == std::min(y, kSize - 1 - y)) ? x : y;
             // Beads along the ridge of the moulding.
             const double bead = ring == 2 ? 0.5 * (0.5 + 0.5 * std::cos(along * 2.0 * kPi / 4.0)) : 0.0;
-            const bool corner = (x < kMirrorFrame || x >= kSize - kMirrorFrame) && (y < kMirrorFrame || y >= kSize - kMirrorFrame);
+            const bool corner = (x < kMirrorFrame || x >= kSize - kMirrorFrame) &&
+                                (y < kMirrorFrame || y >= kSize - kMirrorFrame);
             const double cornerBoss = corner ? 0.6 : 0.0;
             const double flake = 0.10 * (tileNoise(x / 64.0, y / 64.0, 16, 16, 2, 91u) - 0.5);
             s.set(x, y, 0, 0.62 + flake + (corner ? 0.06 : 0.0), kProfile[ring] + bead + cornerBoss);
@@ -494,7 +503,7 @@ Image drawBanner()
     constexpr uint8_t kCloth = 0;
     constexpr uint8_t kGilt = 1;
     static constexpr Ramp kRamps[] = {kBlueRamp, kGoldRamp};
-    constexpr int kBand = 7;          // gold band rows at the top and the bottom
+    constexpr int kBand = 7;   // gold band rows at the top and the bottom
 
     // Each texel column of this texture is half as wide on the wall as a row is tall (128
     // columns share a face with 64 rows), so the letters are drawn twice as wide as they look.
@@ -522,7 +531,8 @@ Image drawBanner()
             const bool band = y < kBand || y >= kHeight - kBand;
             if (band) {
                 const double cy = y < kBand ? kBand * 0.5 : kHeight - kBand * 0.5;
-                const double diamond = std::abs(std::fmod(x + 0.5, 16.0) - 8.0) / 7.0 + std::abs(y + 0.5 - cy) / 2.6;
+                const double diamond =
+                    std::abs(std::fmod(x + 0.5, 16.0) - 8.0) / 7.0 + std::abs(y + 0.5 - cy) / 2.6;
                 const double edge = std::min(y + 0.5, kHeight - y - 0.5);
                 const bool rim = y == 0 || y == kHeight - 1 || y == kBand - 1 || y == kHeight - kBand;
                 const double relief = rim ? 0.4 : (diamond < 1.0 ? 1.0 + 1.0 * (1.0 - diamond) : 0.6);
@@ -532,12 +542,14 @@ Image drawBanner()
             }
             // Hanging folds across the width, and the weave of the cloth.
             const double fold = 0.9 * std::sin(x * 2.0 * kPi / 32.0);
-            const double weave = ((x + y) % 2 == 0 ? 0.03 : -0.03) + 0.08 * (tileNoise(u, v, 16, 8, 2, 101u) - 0.5);
+            const double weave =
+                ((x + y) % 2 == 0 ? 0.03 : -0.03) + 0.08 * (tileNoise(u, v, 16, 8, 2, 101u) - 0.5);
             if (letterAt(x, y) || lozengeAt(x, y)) {
                 const double shade = 0.80 - 0.25 * (y - top) / static_cast<double>(word.height);
                 s.set(x, y, kGilt, shade + weave, fold + 1.2);
             } else {
-                const bool shadow = letterAt(x - 2, y - 1) || letterAt(x - 1, y - 1) || lozengeAt(x - 2, y - 1);
+                const bool shadow =
+                    letterAt(x - 2, y - 1) || letterAt(x - 1, y - 1) || lozengeAt(x - 2, y - 1);
                 s.set(x, y, kCloth, (shadow ? 0.32 : 0.60) + weave, fold);
             }
         }
@@ -573,8 +585,10 @@ Image drawFloor()
             const double body = tileNoise(u, v, 4, 4, 4, 113u + static_cast<uint32_t>(tile));
             const double fine = tileNoise(u, v, 32, 32, 2, 117u);
             const double wear = tileNoise(u, v, 2, 2, 2, 118u);
-            const double albedo = kTone[tile] + 0.30 * (body - 0.5) + 0.14 * (fine - 0.5) + 0.06 * (wear - 0.5);
-            const double relief = 1.1 * smoothStep(0.0, 2.5, d - width) + 0.7 * (body - 0.5) + 0.4 * (fine - 0.5);
+            const double albedo =
+                kTone[tile] + 0.30 * (body - 0.5) + 0.14 * (fine - 0.5) + 0.06 * (wear - 0.5);
+            const double relief =
+                1.1 * smoothStep(0.0, 2.5, d - width) + 0.7 * (body - 0.5) + 0.4 * (fine - 0.5);
             s.set(x, y, kTerracotta, albedo, relief);
         }
     }
@@ -618,7 +632,8 @@ Image drawMetal()
             const double fromEdge = std::min(std::min(px, kSize - px), std::min(py, kSize - py));
             const bool band = y >= kBandTop && y < kBandBottom;
             if (fromEdge < kFrame || band) {
-                const double bevel = band ? std::min(py - kBandTop, kBandBottom - py) : std::min(fromEdge, kFrame - fromEdge);
+                const double bevel =
+                    band ? std::min(py - kBandTop, kBandBottom - py) : std::min(fromEdge, kFrame - fromEdge);
                 relief = 1.5 + 0.8 * smoothStep(0.0, 1.0, bevel);
                 albedo += 0.05;
                 double rivet = 1e9;
@@ -646,7 +661,7 @@ Image drawMetal()
 Image drawMossyStone()
 {
     constexpr int kSize = 64;
-    constexpr int kCells = 4;          // stones on a 4 by 4 jittered grid
+    constexpr int kCells = 4;   // stones on a 4 by 4 jittered grid
     constexpr int kCell = kSize / kCells;
     constexpr uint8_t kRock = 0;
     constexpr uint8_t kMoss = 1;
@@ -665,7 +680,8 @@ Image drawMossyStone()
             // Alternate rows shift by half a stone so that the joints do not line up.
             const double shift = (cy % 2) * kCell * 0.5;
             seeds[static_cast<size_t>(cy * kCells + cx)] =
-                Seed{cx * kCell + shift + 3.0 + 10.0 * rng.unit(), cy * kCell + 4.0 + 8.0 * rng.unit(), 0.42 + 0.22 * rng.unit()};
+                Seed{cx * kCell + shift + 3.0 + 10.0 * rng.unit(), cy * kCell + 4.0 + 8.0 * rng.unit(),
+                     0.42 + 0.22 * rng.unit()};
         }
     }
 
@@ -713,7 +729,8 @@ Image drawMossyStone()
             const double growth = tileNoise(u, v, 4, 4, 4, 133u) + 0.20 * v + 0.16 * (1.0 - rise) - 0.10;
             const double fuzz = tileNoise(u, v, 32, 32, 2, 134u);
             if (growth + 0.10 * (fuzz - 0.5) > 0.70) {
-                s.set(x, y, kMoss, 0.38 + 0.40 * (fuzz - 0.5) + 0.25 * (growth - 0.7), 2.6 * rise + 0.5 + 0.8 * fuzz);
+                s.set(x, y, kMoss, 0.38 + 0.40 * (fuzz - 0.5) + 0.25 * (growth - 0.7),
+                      2.6 * rise + 0.5 + 0.8 * fuzz);
             } else if (d < gap) {
                 s.set(x, y, kEarth, 0.22 + 0.10 * fuzz, 0.0);
             } else {
@@ -726,7 +743,7 @@ Image drawMossyStone()
     return light(s, kRamps, false);
 }
 
-}  // namespace
+}   // namespace
 
 Image drawTexture(int number)
 {
@@ -746,4 +763,4 @@ Image drawTexture(int number)
     }
 }
 
-}  // namespace tools
+}   // namespace tools

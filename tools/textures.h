@@ -11,13 +11,13 @@ inline constexpr int kTextureCount = 11;
 enum TextureNumber : int {
     kStone = 0,
     kBrick = 1,
-    kGrille = 2,      // passable see-through
+    kGrille = 2,   // passable see-through
     kWood = 3,
-    kLattice = 4,     // blocking see-through
-    kBars = 5,        // blocking see-through
-    kMirror = 6,      // overlay of a mirror wall: a frame around a colour-0 interior
-    kBanner = 7,      // scrolled sideways by the program
-    kFloor = 8,       // laid on every floor cell, so it tiles both ways
+    kLattice = 4,   // blocking see-through
+    kBars = 5,      // blocking see-through
+    kMirror = 6,    // overlay of a mirror wall: a frame around a colour-0 interior
+    kBanner = 7,    // scrolled sideways by the program
+    kFloor = 8,     // laid on every floor cell, so it tiles both ways
     kMetal = 9,
     kMossyStone = 10,
 };
@@ -30,4 +30,4 @@ inline constexpr int kMirrorFrame = 4;
 // the same texture side by side.
 Image drawTexture(int number);
 
-}  // namespace tools
+}   // namespace tools

@@ -10,8 +10,8 @@ namespace tools {
 
 namespace {
 
-constexpr Ramp kTitleSky{16, 64};       // night at the top down to the glow at the horizon
-constexpr Ramp kTitleFloor{80, 64};     // dark brown up to the haze at the horizon
+constexpr Ramp kTitleSky{16, 64};     // night at the top down to the glow at the horizon
+constexpr Ramp kTitleFloor{80, 64};   // dark brown up to the haze at the horizon
 constexpr Ramp kTitleGilt{144, 64};
 constexpr Ramp kTitleShadow{208, 16};
 constexpr Ramp kTitleStar{224, 16};
@@ -21,12 +21,14 @@ constexpr int kHorizon = 132;
 // An 8x8 ordered dither: one shade of spread, so the long gradients do not band.
 uint8_t dithered(const Ramp& ramp, double t, int x, int y)
 {
+    // clang-format off
     static constexpr int kBayer[8][8] = {
         {0, 32, 8, 40, 2, 34, 10, 42},   {48, 16, 56, 24, 50, 18, 58, 26},
         {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
         {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
         {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21},
     };
+    // clang-format on
     const double d = ((kBayer[y & 7][x & 7] + 0.5) / 64.0 - 0.5) / (ramp.count - 1);
     return ramp.shade(t + d);
 }
@@ -54,7 +56,7 @@ std::vector<int> skyline()
     return height;
 }
 
-}  // namespace
+}   // namespace
 
 Palette titlePalette()
 {
@@ -112,7 +114,8 @@ Image drawTitle()
                     const double row = y + (sy + 0.5) / 4.0 - kHorizon;
                     const double z = 60.0 / row;
                     const double wx = (x + (sx + 0.5) / 4.0 - 160.0) * z / 40.0;
-                    const bool bright = (static_cast<int>(std::floor(wx)) + static_cast<int>(std::floor(z * 1.5))) % 2 != 0;
+                    const bool bright =
+                        (static_cast<int>(std::floor(wx)) + static_cast<int>(std::floor(z * 1.5))) % 2 != 0;
                     light += bright ? 1.0 : 0.0;
                     fog += std::exp(-z / 9.0);
                 }
@@ -167,4 +170,4 @@ Image drawTitle()
     return image;
 }
 
-}  // namespace tools
+}   // namespace tools

@@ -14,4 +14,4 @@ inline constexpr int kTitleHeight = 200;
 Palette titlePalette();
 Image drawTitle();
 
-}  // namespace tools
+}   // namespace tools

@@ -63,9 +63,12 @@ bool faceYBlocks(int x, int y)
 
 constexpr Fixed kGuard = 0x1000;   // blocking faces stop the player 1/16 cell before their line
 
-Fixed lineAt(int index) { return static_cast<Fixed>(index) * 0x10000; }
+Fixed lineAt(int index)
+{
+    return static_cast<Fixed>(index) * 0x10000;
+}
 
-} // namespace
+}   // namespace
 
 bool crossesFaceX(int x, int y, Fixed k)
 {
@@ -97,7 +100,10 @@ struct Speeds {
     int32_t side = 0;      // across it; positive a quarter turn below, the way Right turns
 };
 
-void turn(int32_t delta) { playerAngle = static_cast<Angle>(playerAngle + delta); }
+void turn(int32_t delta)
+{
+    playerAngle = static_cast<Angle>(playerAngle + delta);
+}
 
 // The window size is not limited here; the view set-up clamps it when it rebuilds.
 void resizeView(int sign)
@@ -107,7 +113,10 @@ void resizeView(int sign)
     viewChanged = 1;
 }
 
-void toggleDisplay(int16_t flag) { displayFlags = static_cast<int16_t>(displayFlags ^ flag); }
+void toggleDisplay(int16_t flag)
+{
+    displayFlags = static_cast<int16_t>(displayFlags ^ flag);
+}
 
 // Toggling the floor or the sky makes the next eye-height update rebuild their row table.
 void toggleFloorOrSky(int16_t flag)
@@ -122,6 +131,7 @@ struct KeyBinding {
 };
 
 // In this order; each key acts once a frame when it was pressed since the last frame or is held.
+// clang-format off
 const KeyBinding keyTable[] = {
     // scan code, action
     {0x47, [](Speeds&, Joystick&) { turn(+0x40); }},                     // keypad 7 (Home)
@@ -148,6 +158,7 @@ const KeyBinding keyTable[] = {
          }
      }},
 };
+// clang-format on
 
 void readKeys(Keyboard& keyboard, Speeds& speeds, Joystick& joystick)
 {
@@ -194,30 +205,37 @@ void readJoystick(Joystick& joystick, Speeds& speeds)
 // Which faces may still stop the step. X tokens stand for the guard plane ahead in x, Y tokens
 // for the one ahead in y.
 enum Token : uint8_t {
-    X0 = 1 << 0, X1 = 1 << 1, X2 = 1 << 2,
-    Y0 = 1 << 3, Y1 = 1 << 4, Y2 = 1 << 5,
+    X0 = 1 << 0,
+    X1 = 1 << 1,
+    X2 = 1 << 2,
+    Y0 = 1 << 3,
+    Y1 = 1 << 4,
+    Y2 = 1 << 5,
 };
 constexpr uint8_t kXTokens = X0 | X1 | X2;
 constexpr uint8_t kYTokens = Y0 | Y1 | Y2;
 
 // Where this frame's step meets the guard planes, and the cells around the player.
 struct Crossing {
-    int xi = 0, yi = 0;         // the player's cell
-    int ex = 0, ey = 0;         // the signs of the step, 1 for an axis without motion
-    int nx = 0, ny = 0;         // the grid lines ahead
+    int xi = 0, yi = 0;   // the player's cell
+    int ex = 0, ey = 0;   // the signs of the step, 1 for an axis without motion
+    int nx = 0, ny = 0;   // the grid lines ahead
     Fixed planeX = 0, planeY = 0;
-    Fixed xc = 0, yc = 0;       // where the path meets planeY and planeX
+    Fixed xc = 0, yc = 0;   // where the path meets planeY and planeX
 };
 
-int below(int e) { return e < 0 ? 1 : 0; }
+int below(int e)
+{
+    return e < 0 ? 1 : 0;
+}
 
 struct CollisionRule {
     std::string_view rule;
-    uint8_t token;                        // the rule is tried only while this is held
+    uint8_t token;   // the rule is tried only while this is held
     bool (*test)(const Crossing& c);
-    uint8_t drop;                         // dropped when the test is true
-    void (*then)(Crossing& c);            // and then this, if any
-    int backTo;                           // and then go back to that rule, if not -1
+    uint8_t drop;                // dropped when the test is true
+    void (*then)(Crossing& c);   // and then this, if any
+    int backTo;                  // and then go back to that rule, if not -1
 };
 
 constexpr int kRule3a = 2;
@@ -226,6 +244,7 @@ constexpr int kRule3a = 2;
 // ahead and 1 the one in the row behind, widened at both ends; 3b, 5 and 2 the same for the
 // line ahead in y; 1, 2, 6 and 7 also catch the end of a perpendicular face on the corner the
 // path passes.
+// clang-format off
 constexpr CollisionRule collisionRules[] = {
     // rule, token, test,
     //     drop, and
@@ -248,18 +267,25 @@ constexpr CollisionRule collisionRules[] = {
     {"7", Y0, [](const Crossing& c) { return nearFaceX(c.nx, c.yi + c.ey, c.xc); },
         Y0 | Y1 | Y2, nullptr, -1},
 };
+// clang-format on
 static_assert(collisionRules[kRule3a].rule == "3a");
 
-int signOf(Fixed v) { return (v > 0) - (v < 0); }
+int signOf(Fixed v)
+{
+    return (v > 0) - (v < 0);
+}
 
 // The guard plane 1/16 cell before the grid line ahead of a step with sign s from cell i.
-Fixed guardPlane(int i, int s) { return lineAt(i + (s == 1 ? 1 : 0)) - s * kGuard; }
+Fixed guardPlane(int i, int s)
+{
+    return lineAt(i + (s == 1 ? 1 : 0)) - s * kGuard;
+}
 
 void turnTowardSlide()
 {
     constexpr double kPi = 3.141592653589793;
-    const double direction = std::atan2(-static_cast<double>(moveY), static_cast<double>(moveX))
-                             * (-32768.0) / kPi;
+    const double direction =
+        std::atan2(-static_cast<double>(moveY), static_cast<double>(moveX)) * (-32768.0) / kPi;
     const Angle a = static_cast<Angle>(static_cast<int32_t>(direction));
     const int16_t d = static_cast<int16_t>(a - playerAngle);
     // A slide a quarter turn or more from the heading leaves it alone.
@@ -336,7 +362,7 @@ void collide()
     }
 }
 
-} // namespace
+}   // namespace
 
 void movePlayer(Keyboard& keyboard, Mouse& mouse, Joystick& joystick)
 {

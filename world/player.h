@@ -13,13 +13,13 @@ extern Fixed playerX;
 extern Fixed playerY;
 extern Angle playerAngle;
 extern Angle lastPlayerAngle;
-extern int32_t eyeHeight;       // below the wall tops, 0..0xFFFF
+extern int32_t eyeHeight;   // below the wall tops, 0..0xFFFF
 extern int32_t lastEyeHeight;
 extern Fixed moveX;
 extern Fixed moveY;
 
 extern int16_t quitRequested;
-extern int16_t displayFlags;    // bit 0 floor, bit 1 sky, bit 2 help
+extern int16_t displayFlags;   // bit 0 floor, bit 1 sky, bit 2 help
 
 inline constexpr int16_t kShowFloor = 1;
 inline constexpr int16_t kShowSky = 2;

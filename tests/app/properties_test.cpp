@@ -75,8 +75,8 @@ public:
         }
     }
 
-    std::function<void(int)> atFrame;        // frame k (from 0) is about to be drawn
-    std::function<void()> atStop;            // a frame has been shown, its rate not yet printed
+    std::function<void(int)> atFrame;   // frame k (from 0) is about to be drawn
+    std::function<void()> atStop;       // a frame has been shown, its rate not yet printed
     std::function<void()> beforeModeSet;
     std::vector<uint32_t> frameTimes{kSeventyFps};   // frame k lasts frameTimes[k % size]
     int frames = 0;
@@ -89,13 +89,22 @@ struct Rect {
     int top = 0;
     int width = 0;
     int height = 0;
-    bool contains(int x, int y) const { return x >= left && x < left + width && y >= top && y < top + height; }
+    bool contains(int x, int y) const
+    {
+        return x >= left && x < left + width && y >= top && y < top + height;
+    }
 };
 
 // Where the frame loop puts its texts: the rate strip that is cleared after every swap, and the
 // hint with its shadow.
-Rect rateStrip() { return {7, screenHeight - 16, 74, 10}; }
-Rect hintBox() { return {screenWidth - 86, screenHeight - 15, 81, 9}; }
+Rect rateStrip()
+{
+    return {7, screenHeight - 16, 74, 10};
+}
+Rect hintBox()
+{
+    return {screenWidth - 86, screenHeight - 15, 81, 9};
+}
 Rect viewRect()
 {
     return {4 * ((screenWidth - viewWidth) >> 3), (screenHeight - viewHeight) >> 1, viewWidth, viewHeight};
@@ -181,8 +190,8 @@ protected:
                 const int w = want[static_cast<size_t>((y - strip.top) * strip.width + x - strip.left)];
                 if (w >= 0 && pixel(page, x, y) != w) {
                     std::ostringstream out;
-                    out << "page " << page << " pixel (" << x << ", " << y << ") is " << int{pixel(page, x, y)}
-                        << ", not " << w << " of \"" << text << "\"";
+                    out << "page " << page << " pixel (" << x << ", " << y << ") is "
+                        << int{pixel(page, x, y)} << ", not " << w << " of \"" << text << "\"";
                     return out.str();
                 }
             }
@@ -198,7 +207,8 @@ protected:
 std::string rateText(uint32_t elapsed)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%05.2f fps", static_cast<double>(1000000.0f / static_cast<float>(elapsed)));
+    std::snprintf(text, sizeof text, "%05.2f fps",
+                  static_cast<double>(1000000.0f / static_cast<float>(elapsed)));
     return text;
 }
 
@@ -210,8 +220,8 @@ TEST_F(FrameLoop, AWindowChangeBlanksBothPagesOutsideTheWindowAndTheyStayBlank)
     for (int i = 0; i < 20; ++i) {
         changeAt.push_back(2 + 3 * i);
     }
-    Rect drawn;               // the window that the frame just finished was drawn in
-    bool changed = false;     // that frame set up a new window
+    Rect drawn;             // the window that the frame just finished was drawn in
+    bool changed = false;   // that frame set up a new window
     int blankPagesSeen = 0;
     int smallest = INT16_MAX;
     std::string problem;
@@ -232,12 +242,14 @@ TEST_F(FrameLoop, AWindowChangeBlanksBothPagesOutsideTheWindowAndTheyStayBlank)
                 const int y = static_cast<int>(inPage) / bytesPerRow;
                 const int x = static_cast<int>(inPage) % bytesPerRow * 4 + p;
                 // After a change the page that is drawn next has only been cleared.
-                const bool mayShow = !(changed && page == drawPage) && y < screenHeight &&
-                                     (drawn.contains(x, y) || rateStrip().contains(x, y) || hintBox().contains(x, y));
+                const bool mayShow =
+                    !(changed && page == drawPage) && y < screenHeight &&
+                    (drawn.contains(x, y) || rateStrip().contains(x, y) || hintBox().contains(x, y));
                 if (plane[offset] != 0 && !mayShow) {
                     std::ostringstream out;
-                    out << "before frame " << k << ": page " << page << " pixel (" << x << ", " << y << ") is "
-                        << int{plane[offset]} << " outside the " << drawn.width << "x" << drawn.height << " window"
+                    out << "before frame " << k << ": page " << page << " pixel (" << x << ", " << y
+                        << ") is " << int{plane[offset]} << " outside the " << drawn.width << "x"
+                        << drawn.height << " window"
                         << (changed && page == drawPage ? " on the page cleared for the next frame" : "");
                     problem = out.str();
                     break;
@@ -307,11 +319,13 @@ TEST_F(FrameLoop, TheFlickeringWallIsMirroredOnEveryOtherFrame)
         int from;
         int to;
     };
+    // clang-format off
     const std::vector<Hold> route = {
         {kLeft, 1, 9},   {kUp, 9, 17},   {kLeft, 17, 25},   // north up column 2 to row 5, face +x
         {kUp, 25, 32},   {kLeft, 32, 40},                     // east to (4.5, 5.5), face +y
         {kSkyKey, 40, 41},
     };
+    // clang-format on
     std::vector<int> bits;
     std::vector<platform::Picture> pictures;
     host_.atFrame = [&](int k) {
@@ -490,6 +504,7 @@ struct Step {
 
 TEST_F(FrameLoop, TheWalkThroughTheRoomNeverCrossesABlockingFaceNorLeavesTheRoom)
 {
+    // clang-format off
     const std::vector<Step> walk = {
         {{kUp}, 5},                     // into the solid wall on X = 2
         {{kLeft}, 8}, {{kUp}, 16},       // north up column 2 to row 3
@@ -509,6 +524,7 @@ TEST_F(FrameLoop, TheWalkThroughTheRoomNeverCrossesABlockingFaceNorLeavesTheRoom
         {{kFloorKey}, 1}, {{kSkyKey}, 1},
         {{kTurnAround}, 1}, {{kUp, kStepRight}, 16}, {{kDown, kStepLeft}, 16},
     };
+    // clang-format on
     std::vector<std::pair<int, uint8_t>> events;   // (frame, make or break code)
     int frame = 1;
     for (const Step& s : walk) {
@@ -520,13 +536,17 @@ TEST_F(FrameLoop, TheWalkThroughTheRoomNeverCrossesABlockingFaceNorLeavesTheRoom
     }
     const int last = frame + 1;
 
+    // clang-format off
     const std::vector<Face> mustReach = {
         {true, 2, 7, "the solid wall on X = 2"},         {true, 0, 3, "the brick wall on X = 0"},
         {false, 0, 9, "the mirror on Y = 9"},            {true, 6, 5, "the mirror on X = 6"},
         {false, 6, 7, "the blocking bars on Y = 7"},     {true, 9, 8, "the room's wall on X = 9"},
     };
+    // clang-format on
     const std::vector<Face> mustCross = {
-        {true, 2, 3, "the grille on X = 2"}, {true, 1, 3, "the grille on X = 1"}, {true, 6, 8, "the grille on X = 6"},
+        {true, 2, 3, "the grille on X = 2"},
+        {true, 1, 3, "the grille on X = 1"},
+        {true, 6, 8, "the grille on X = 6"},
     };
     std::vector<bool> reached(mustReach.size(), false);
     std::vector<bool> crossed(mustCross.size(), false);
@@ -545,8 +565,9 @@ TEST_F(FrameLoop, TheWalkThroughTheRoomNeverCrossesABlockingFaceNorLeavesTheRoom
                         if ((f.kind & WallKind::Blocking) != 0 && Face{onX, x, y, ""}.met(before, now)) {
                             std::ostringstream out;
                             out << "frame " << k - 1 << " moved from (" << before.x / 65536.0 << ", "
-                                << before.y / 65536.0 << ") to (" << now.x / 65536.0 << ", " << now.y / 65536.0
-                                << ") across face" << (onX ? "X" : "Y") << " of cell (" << x << ", " << y << ")";
+                                << before.y / 65536.0 << ") to (" << now.x / 65536.0 << ", "
+                                << now.y / 65536.0 << ") across face" << (onX ? "X" : "Y") << " of cell ("
+                                << x << ", " << y << ")";
                             problems.push_back(out.str());
                         }
                     }
@@ -584,4 +605,4 @@ TEST_F(FrameLoop, TheWalkThroughTheRoomNeverCrossesABlockingFaceNorLeavesTheRoom
     EXPECT_EQ(flagStates, 1 << 0 | 1 << 1 | 1 << 2 | 1 << 3) << "floor and sky in every combination";
 }
 
-} // namespace
+}   // namespace

@@ -101,6 +101,7 @@ TEST_F(Program, StaticObjectsHooksAndExitRoutinesRunInOrder)
 
     const auto m = milestones(trace_);
     ASSERT_GE(m.size(), 12u);
+    // clang-format off
     const std::vector<platform::TraceEvent> start = {
         {Kind::Out, 0x201, 1},              // the Joystick probes the game port
         {Kind::Interrupt, 0x33, 0x0000},    // the Mouse resets the driver
@@ -111,14 +112,17 @@ TEST_F(Program, StaticObjectsHooksAndExitRoutinesRunInOrder)
         {Kind::GetVector, 0, 0},            // the divide trap
         {Kind::SetVector, 0, 0},
     };
+    // clang-format on
     EXPECT_EQ(std::vector(m.begin(), m.begin() + static_cast<long>(start.size())), start);
 
+    // clang-format off
     const std::vector<platform::TraceEvent> end = {
         {Kind::Interrupt, 0x10, 0x0003},    // text mode, the main routine's last step
         {Kind::SetVector, 0, 0},            // then the exit routines
         {Kind::SetVector, 9, 0},
         {Kind::Interrupt, 0x33, 0x0002},    // and the Mouse's destructor hides the cursor
     };
+    // clang-format on
     EXPECT_EQ(std::vector(m.end() - static_cast<long>(end.size()), m.end()), end);
     expectVectorsBack();
 }
@@ -131,9 +135,10 @@ TEST_F(Program, AnAssertionAtStartUpEndsAbnormallyWithTheVectorsBack)
     EXPECT_EQ(run("3"), 3);
     const std::string err = testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(err,
-              "Assertion failed: (\"Only one Keyboard instance allowed\", instances == 0), file keyboard, line 71\n"
-              "Abnormal program termination\n");
+    EXPECT_EQ(
+        err,
+        "Assertion failed: (\"Only one Keyboard instance allowed\", instances == 0), file keyboard, line 71\n"
+        "Abnormal program termination\n");
     expectVectorsBack();
 }
 
@@ -159,4 +164,4 @@ TEST_F(Program, ALoaderFailureEndsWithStatusOneAndTheVectorsBack)
     fs::remove_all(dir);
 }
 
-} // namespace
+}   // namespace

@@ -11,7 +11,7 @@ namespace {
 // A console whose keys come from a string; after the last one the input is closed.
 class KeyHost : public platform::VirtualHost {
 public:
-    explicit KeyHost(std::string keys) : keys_(std::move(keys)) {}
+    explicit KeyHost(std::string keys) : keys_(std::move(keys)) { }
     int consoleByte() override
     {
         if (next_ >= keys_.size()) {
@@ -25,16 +25,15 @@ private:
     size_t next_ = 0;
 };
 
-const std::string kMenu =
-    "1. 256x240.256\n"
-    "2. 256x256.256\n"
-    "3. 320x200.256\n"
-    "4. 320x240.256\n"
-    "5. 360x270.256\n"
-    "6. 360x360.256\n"
-    "7. 400x300.256\n"
-    "Note: 400x300 might not work on all monitors!\n"
-    "Select a screen mode: ";
+const std::string kMenu = "1. 256x240.256\n"
+                          "2. 256x256.256\n"
+                          "3. 320x200.256\n"
+                          "4. 320x240.256\n"
+                          "5. 360x270.256\n"
+                          "6. 360x360.256\n"
+                          "7. 400x300.256\n"
+                          "Note: 400x300 might not work on all monitors!\n"
+                          "Select a screen mode: ";
 
 struct MenuCase {
     std::string keys;
@@ -44,6 +43,7 @@ struct MenuCase {
 
 TEST(MenuTest, OnlyTheDigitsOfTheModesAreTaken)
 {
+    // clang-format off
     const MenuCase cases[] = {
         {"3", 2, "3\n"},
         {"7", 6, "7\n"},
@@ -52,6 +52,7 @@ TEST(MenuTest, OnlyTheDigitsOfTheModesAreTaken)
         {"0", -1, ""},
         {"", -1, ""},
     };
+    // clang-format on
     for (const MenuCase& c : cases) {
         SCOPED_TRACE(c.keys);
         KeyHost host(c.keys);
@@ -73,4 +74,4 @@ TEST(MenuTest, OnlyTheDigitsOfTheModesAreTaken)
     }
 }
 
-} // namespace
+}   // namespace

@@ -33,9 +33,7 @@ std::string describe(const platform::TraceEvent& e)
     case platform::TraceEvent::Kind::OutWord:
         std::snprintf(text, sizeof text, "outw %03X %04X", e.port, e.value);
         break;
-    default:
-        std::snprintf(text, sizeof text, "other %d %X", static_cast<int>(e.kind), e.port);
-        break;
+    default: std::snprintf(text, sizeof text, "other %d %X", static_cast<int>(e.kind), e.port); break;
     }
     return text;
 }
@@ -69,8 +67,7 @@ protected:
     void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
         std::ofstream out(dir_ / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
     std::vector<std::string> trace()
@@ -100,8 +97,10 @@ TEST_F(ModesTest, TheModeTable)
 {
     const char* names[] = {"256x240.256", "256x256.256", "320x200.256", "320x240.256",
                            "360x270.256", "360x360.256", "400x300.256"};
+    // clang-format off
     const int sizes[][2] = {{256, 240}, {256, 256}, {320, 200}, {320, 240},
                             {360, 270}, {360, 360}, {400, 300}};
+    // clang-format on
     ASSERT_EQ(modeCount, 7);
     for (int i = 0; i < 7; ++i) {
         EXPECT_STREQ(modeTable[i].name, names[i]);
@@ -118,6 +117,7 @@ struct RecordCase {
 
 TEST_F(ModesTest, EachPortHasItsWriteRule)
 {
+    // clang-format off
     const RecordCase cases[] = {
         {{0xD4, 0x03, 0x13, 0x2D}, {"out 3D4 13", "out 3D5 2D"}},
         {{0xC0, 0x03, 0x10, 0x41}, {"in 3DA", "out 3C0 30", "out 3C0 41"}},
@@ -127,6 +127,7 @@ TEST_F(ModesTest, EachPortHasItsWriteRule)
         {{0xCE, 0x03, 0x05, 0x40}, {"out 3CE 05", "out 3CF 40"}},
         {{0xC8, 0x03, 0x05, 0x00}, {"out 3C8 05", "out 3C9 00"}},
     };
+    // clang-format on
     std::vector<uint8_t> file;
     std::vector<std::string> expected = unlockTrace();
     for (const RecordCase& c : cases) {
@@ -175,6 +176,7 @@ struct FailureCase {
 TEST_F(ModesTest, AFileThatCannotBeUsedWritesOnlyTheUnlock)
 {
     const std::string missing = std::string(".\\256x256.256: ") + std::strerror(ENOENT) + "\n";
+    // clang-format off
     const FailureCase cases[] = {
         {"256x240.256", 101, 0, "Illegal KORVEX file size: .\\256x240.256\n", ""},
         {"256x240.256", 65536, 0,
@@ -182,6 +184,7 @@ TEST_F(ModesTest, AFileThatCannotBeUsedWritesOnlyTheUnlock)
         {"256x256.256", -1, 1, "", missing},
         {"320x200.256", 0, 2, "", ""},
     };
+    // clang-format on
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.size);
         fs::remove(dir_ / c.name);
@@ -227,10 +230,12 @@ struct GeometryCase {
 
 TEST_F(ModesTest, SettingAModeRecordsItsGeometryAndClearsAllPlanes)
 {
+    // clang-format off
     const GeometryCase cases[] = {
         {3, 320, 80, 240, 19200},
         {5, 360, 90, 360, 90 * 360},
     };
+    // clang-format on
     for (const GeometryCase& c : cases) {
         SCOPED_TRACE(c.mode);
         writeFile(modeTable[c.mode].name, {0xC4, 0x03, 0x04, 0x06});   // chain-4 off
@@ -304,4 +309,4 @@ TEST_F(ModesTest, GeneratedRegisterFilesGiveTheirModes)
     fs::current_path(dir_);
 }
 
-} // namespace
+}   // namespace

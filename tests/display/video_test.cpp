@@ -65,8 +65,7 @@ protected:
     {
         std::vector<uint8_t> masks;
         for (const platform::TraceEvent& e : machine.takeTrace()) {
-            if (e.kind == platform::TraceEvent::Kind::OutWord && e.port == 0x3C4 &&
-                (e.value & 0xFF) == 2) {
+            if (e.kind == platform::TraceEvent::Kind::OutWord && e.port == 0x3C4 && (e.value & 0xFF) == 2) {
                 masks.push_back(static_cast<uint8_t>(e.value >> 8));
             }
         }
@@ -101,6 +100,7 @@ struct PixelCase {
 
 TEST_F(VideoTest, PutPixelPlacesInsideAndIgnoresOutside)
 {
+    // clang-format off
     const PixelCase cases[] = {
         {0, 0, true, 0, 0},
         {5, 2, true, 1, 2 * 80 + 1},
@@ -110,6 +110,7 @@ TEST_F(VideoTest, PutPixelPlacesInsideAndIgnoresOutside)
         {0, 240, false, 0, 0},
         {0, -1, false, 0, 0},
     };
+    // clang-format on
     for (const PixelCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
         Planes expected = snapshot();
@@ -137,6 +138,7 @@ struct SpanCase {
 
 TEST_F(VideoTest, FillSpanSetsExactlyItsPixelsWithOneMaskPerByteGroup)
 {
+    // clang-format off
     const SpanCase cases[] = {
         {7, 74, {0x08, 0x0F, 0x01}},   // plane 3 of byte 1, bytes 2..19, plane 0 of byte 20
         {5, 2, {0x06}},                // planes 1 and 2 of byte 1
@@ -145,6 +147,7 @@ TEST_F(VideoTest, FillSpanSetsExactlyItsPixelsWithOneMaskPerByteGroup)
         {8, 0, {}},
         {8, -3, {}},
     };
+    // clang-format on
     const int16_t y = 17;
     for (const SpanCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << " + " << c.length);
@@ -303,4 +306,4 @@ TEST_F(VideoTest, PaletteTakesSixBitComponentsEntryZeroFirst)
     }
 }
 
-} // namespace
+}   // namespace

@@ -64,7 +64,8 @@ Table readTable()
         if (w.empty()) {
             continue;
         }
-        const bool nameOk = w[0].find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
+        const bool nameOk =
+            w[0].find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
         if (w.size() != 4 || !nameOk || !allDigits(w[1]) || !allDigits(w[2])) {
             table.problems.push_back("runs.txt line " + std::to_string(number) +
                                      ": expected <name> <mode> <frames> <script or ->");
@@ -103,8 +104,8 @@ std::vector<fs::path> goldenFrames(const ReplayRun& run)
 std::string compare(const Image& golden, const Image& replayed)
 {
     if (golden.width != replayed.width || golden.height != replayed.height) {
-        return "size " + std::to_string(replayed.width) + "x" + std::to_string(replayed.height) + ", golden " +
-               std::to_string(golden.width) + "x" + std::to_string(golden.height);
+        return "size " + std::to_string(replayed.width) + "x" + std::to_string(replayed.height) +
+               ", golden " + std::to_string(golden.width) + "x" + std::to_string(golden.height);
     }
     long differing = 0;
     std::string first;
@@ -138,13 +139,15 @@ TEST(GoldenTable, EveryLineIsARunWithAScriptAndReviewedPictures)
     EXPECT_GE(table.runs.size(), 11u);
     for (const ReplayRun& run : table.runs) {
         if (!run.script.empty()) {
-            EXPECT_TRUE(fs::is_regular_file(kGoldens / run.script)) << run.name << ": no script " << run.script;
+            EXPECT_TRUE(fs::is_regular_file(kGoldens / run.script))
+                << run.name << ": no script " << run.script;
         }
-        EXPECT_FALSE(goldenFrames(run).empty()) << run.name << ": no reviewed pictures in " << run.name << "/";
+        EXPECT_FALSE(goldenFrames(run).empty())
+            << run.name << ": no reviewed pictures in " << run.name << "/";
     }
 }
 
-class Golden : public ::testing::TestWithParam<ReplayRun> {};
+class Golden : public ::testing::TestWithParam<ReplayRun> { };
 
 TEST_P(Golden, EveryReviewedPictureMatchesTheReplay)
 {
@@ -152,7 +155,8 @@ TEST_P(Golden, EveryReviewedPictureMatchesTheReplay)
     const std::vector<fs::path> goldens = goldenFrames(run);
     ASSERT_FALSE(goldens.empty()) << "no reviewed pictures in " << (kGoldens / run.name);
 
-    const fs::path out = fs::temp_directory_path() / ("velmora-golden-" + run.name + "-" + std::to_string(::getpid()));
+    const fs::path out =
+        fs::temp_directory_path() / ("velmora-golden-" + run.name + "-" + std::to_string(::getpid()));
     fs::remove_all(out);
     fs::create_directories(out);
     std::string command = "cd " + shellQuoted(VELMORA_DATA_DIR) + " && " + shellQuoted(VELMORA_REPLAY) +
@@ -171,7 +175,8 @@ TEST_P(Golden, EveryReviewedPictureMatchesTheReplay)
         Image got;
         std::string error;
         if (!fs::exists(replayed)) {
-            ADD_FAILURE() << run.name << "/" << golden.filename().string() << ": the replay wrote no such frame";
+            ADD_FAILURE() << run.name << "/" << golden.filename().string()
+                          << ": the replay wrote no such frame";
             allMatch = false;
             continue;
         }
@@ -202,4 +207,4 @@ std::string testName(const ::testing::TestParamInfo<ReplayRun>& info)
 
 INSTANTIATE_TEST_SUITE_P(Runs, Golden, ::testing::ValuesIn(readTable().runs), testName);
 
-} // namespace
+}   // namespace

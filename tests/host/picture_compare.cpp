@@ -75,7 +75,8 @@ platform::Picture fromWindow(const platform::Picture& window, int width, int hei
     for (int y = 0; y < height; ++y) {
         const int wy = area.y + static_cast<int>((2 * static_cast<int64_t>(y) + 1) * area.h / (2 * height));
         for (int x = 0; x < width; ++x) {
-            const int wx = area.x + static_cast<int>((2 * static_cast<int64_t>(x) + 1) * area.w / (2 * width));
+            const int wx =
+                area.x + static_cast<int>((2 * static_cast<int64_t>(x) + 1) * area.w / (2 * width));
             picture.rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
                 at(window, wx, wy);
         }
@@ -98,7 +99,7 @@ int usage()
     return 2;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

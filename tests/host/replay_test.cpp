@@ -89,9 +89,8 @@ class Replay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() /
-               ("velmora-replay-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("velmora-replay-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -124,8 +123,11 @@ TEST_F(Replay, TheRateTextAtTheEndsOfTheTimer)
         const char* frameTime;
         const char* text;
     };
-    for (const Case& c : {Case{"4294967295", "00.00 fps"}, Case{"0", "1000000.00 fps"}, Case{"20000", "50.00 fps"}}) {
-        const Outcome run = replay(std::string("--frames 1 --frame-time ") + c.frameTime + " --png '" + dir_.string() + "' 3", dir_);
+    for (const Case& c :
+         {Case{"4294967295", "00.00 fps"}, Case{"0", "1000000.00 fps"}, Case{"20000", "50.00 fps"}}) {
+        const Outcome run =
+            replay(std::string("--frames 1 --frame-time ") + c.frameTime + " --png '" + dir_.string() + "' 3",
+                   dir_);
         ASSERT_EQ(run.status, 0) << run.output;
         Image image;
         ASSERT_TRUE(readPng(dir_ / "frame-00000.png", image));
@@ -138,7 +140,8 @@ TEST_F(Replay, ABadScriptLineStopsTheRunnerBeforeTheProgram)
     std::ofstream(dir_ / "bad.txt") << "0 key tap f\n1 key smash f\n";
     const Outcome run = replay("--script '" + (dir_ / "bad.txt").string() + "' 2", dir_);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.output.find("bad.txt line 2: 'smash' is not down, up or tap"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("bad.txt line 2: 'smash' is not down, up or tap"), std::string::npos)
+        << run.output;
     EXPECT_EQ(run.output.find("Velmora demo"), std::string::npos) << run.output;
 }
 
@@ -153,7 +156,8 @@ TEST_F(Replay, AModeOutsideTheTableEndsBeforeAnyGraphics)
 TEST_F(Replay, TheMenuReadsItsKeyFromStandardInput)
 {
     const fs::path out = dir_ / "menu.txt";
-    const std::string command = "cd '" VELMORA_DATA_DIR "' && printf 'x93' | '" VELMORA_REPLAY "' --frames 1 --png '" +
+    const std::string command = "cd '" VELMORA_DATA_DIR "' && printf 'x93' | '" VELMORA_REPLAY
+                                "' --frames 1 --png '" +
                                 dir_.string() + "' >'" + out.string() + "' 2>&1";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
@@ -185,9 +189,9 @@ TEST_F(Replay, ClosedInputAtTheMenuEndsWithStatusOne)
 TEST_F(Replay, AStopSignalEndsTheFrameLoopLikeEscAndEarlierAtOnce)
 {
     const fs::path out = dir_ / "out.txt";
-    const std::string inLoop = "cd '" VELMORA_DATA_DIR "' && { '" VELMORA_REPLAY "' --frames 100000000 --png '" +
-                               dir_.string() + "' 3 >'" + out.string() +
-                               "' 2>&1 & pid=$!; sleep 2; kill -TERM $pid; wait $pid; }";
+    const std::string inLoop =
+        "cd '" VELMORA_DATA_DIR "' && { '" VELMORA_REPLAY "' --frames 100000000 --png '" + dir_.string() +
+        "' 3 >'" + out.string() + "' 2>&1 & pid=$!; sleep 2; kill -TERM $pid; wait $pid; }";
     // std::system runs sh, which has & , $! and wait.
     int raw = std::system(inLoop.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
@@ -201,4 +205,4 @@ TEST_F(Replay, AStopSignalEndsTheFrameLoopLikeEscAndEarlierAtOnce)
     EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGTERM);
 }
 
-} // namespace
+}   // namespace

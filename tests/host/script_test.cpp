@@ -47,11 +47,13 @@ TEST(Script, KeyNamesAreTheProgramsKeys)
         const char* name;
         uint8_t code;
     };
+    // clang-format off
     const Case cases[] = {{"esc", 0x01},  {"up", 0x48},       {"down", 0x50},    {"left", 0x4B},
                           {"right", 0x4D}, {"home", 0x47},    {"end", 0x4F},     {"pgup", 0x49},
                           {"pgdn", 0x51},  {"pad5", 0x4C},    {"padminus", 0x4A}, {"padplus", 0x4E},
                           {"f", 0x21},     {"s", 0x1F},       {"h", 0x23},       {"j", 0x24},
                           {"comma", 0x33}, {"period", 0x34}};
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(host::keyNameCode(c.name), c.code) << c.name;
     }
@@ -64,6 +66,7 @@ TEST(Script, BadLinesGiveTheirNumberAndTheFault)
         const char* line;
         const char* fault;
     };
+    // clang-format off
     const Case cases[] = {
         {"x key tap f", "'x' is not a frame number"},
         {"-1 key tap f", "'-1' is not a frame number"},
@@ -79,6 +82,7 @@ TEST(Script, BadLinesGiveTheirNumberAndTheFault)
         {"3 joy nan 0", "expected: <frame> joy <x -1.0..1.0> <y -1.0..1.0>"},
         {"3 wheel 1", "'wheel' is not key, mouse or joy"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::istringstream in(std::string("1 key tap h\n# fine so far\n") + c.line + "\n2 key tap f\n");
         host::ScriptError error;
@@ -88,4 +92,4 @@ TEST(Script, BadLinesGiveTheirNumberAndTheFault)
     }
 }
 
-} // namespace
+}   // namespace

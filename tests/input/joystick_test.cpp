@@ -148,6 +148,7 @@ struct PositionCase {
 
 TEST_F(JoystickTest, PositionScalesTheCountIntoTheRange)
 {
+    // clang-format off
     const PositionCase cases[] = {
         {65535, 100, 100, 100, 0, 100, 100},
         {65535, 100, 100, 101, 32768, 100, 101},
@@ -160,6 +161,7 @@ TEST_F(JoystickTest, PositionScalesTheCountIntoTheRange)
         {1000, 10, 20, 20, 500, 10, 20},
         {1000, 10, 20, 9, -500, 9, 20},
     };
+    // clang-format on
     machine.setJoystick(true, 0.0, 0.0);
     Joystick joystick(0, 65535);
     for (const PositionCase& c : cases) {
@@ -194,4 +196,4 @@ TEST_F(JoystickTest, StickBTakesTheBEntries)
     EXPECT_EQ(joystick.minX, 1);
 }
 
-} // namespace
+}   // namespace

@@ -64,6 +64,7 @@ struct KeyCase {
 
 TEST_F(KeyboardTest, PressesCountTransitionsFromUpToDown)
 {
+    // clang-format off
     const KeyCase cases[] = {
         {"held and repeating", {0x1E, 0x1E, 0x1E, 0x1E}, 0x1E, 1, 1},
         {"pressed twice", {0x1E, 0x9E, 0x1E, 0x9E}, 0x1E, 0, 2},
@@ -72,6 +73,7 @@ TEST_F(KeyboardTest, PressesCountTransitionsFromUpToDown)
         {"prefix is the release of 0x60", {0x60, 0xE0}, 0x60, 0, 1},
         {"prefix 0xE1 is the release of 0x61", {0x61, 0xE1, 0xE1}, 0x61, 0, 1},
     };
+    // clang-format on
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.what);
         for (KeyState& k : keyboard.keys) {
@@ -108,12 +110,14 @@ TEST_F(KeyboardTest, KeysReachTheBiosOnlyWhileChaining)
     const uint8_t portB = platform::inb(0x61);
     machine.setTrace(true);
     type({0x30});   // b
+    // clang-format off
     const std::vector<platform::TraceEvent> expected = {
         {Kind::In, 0x60, 0x30},
         {Kind::In, 0x61, portB},
         {Kind::Out, 0x61, static_cast<uint16_t>(portB | 0x80)},
         {Kind::Out, 0x20, 0x20},
     };
+    // clang-format on
     EXPECT_EQ(portTrace(), expected);
     EXPECT_EQ(machine.biosKeyBuffer(), std::vector<uint8_t>{'a'});
     EXPECT_EQ(pressesOf(0x30), 1);
@@ -156,4 +160,4 @@ TEST_F(KeyboardTest, ASecondKeyboardEndsTheRunAbnormally)
     EXPECT_EQ(keyboard.keys[0x1F].down, 1);
 }
 
-} // namespace
+}   // namespace

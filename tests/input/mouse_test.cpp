@@ -94,4 +94,4 @@ TEST_F(MouseTest, ASecondMouseEndsTheRunAbnormally)
     EXPECT_TRUE(ended.abnormal);
 }
 
-} // namespace
+}   // namespace

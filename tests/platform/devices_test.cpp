@@ -141,8 +141,12 @@ TEST_F(DevicesTest, FrameTimerMeasuresMicrosecondsUpToAnHour)
     const struct {
         uint64_t ns;
         uint32_t us;
-    } cases[] = {{0, 0}, {999, 0}, {14286000, 14286}, {3599999999999ull, 3599999999u},
-                 {3600000000000ull, 0xFFFFFFFFu}, {7200000000000ull, 0xFFFFFFFFu}};
+    } cases[] = {{0, 0},
+                 {999, 0},
+                 {14286000, 14286},
+                 {3599999999999ull, 3599999999u},
+                 {3600000000000ull, 0xFFFFFFFFu},
+                 {7200000000000ull, 0xFFFFFFFFu}};
     for (const auto& c : cases) {
         frameTimerStart();
         host.advanceNs(c.ns);
@@ -151,5 +155,5 @@ TEST_F(DevicesTest, FrameTimerMeasuresMicrosecondsUpToAnHour)
     }
 }
 
-} // namespace
-} // namespace platform::test
+}   // namespace
+}   // namespace platform::test

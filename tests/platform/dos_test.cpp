@@ -133,7 +133,8 @@ TEST_F(DosTest, DelayIdlesThroughEveryRetraceOnTheWay)
 
 TEST_F(DosTest, DosPathsOpenHostFiles)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("velmora-dos-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("velmora-dos-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / "REGS.256";
     std::FILE* f = std::fopen(file.c_str(), "wb");
@@ -169,5 +170,5 @@ TEST_F(DosTest, ExitsThrowTheirStatus)
     }
 }
 
-} // namespace
-} // namespace platform::test
+}   // namespace
+}   // namespace platform::test

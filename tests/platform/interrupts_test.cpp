@@ -66,6 +66,7 @@ TEST_F(InterruptsTest, BiosHandlerAcknowledgesAndFillsItsBuffer)
     machine.setTrace(true);
     machine.keyboardInput(0x1E);
     static_cast<void>(inb(port::kGamePort));
+    // clang-format off
     const std::vector<TraceEvent> expected = {
         {TraceEvent::Kind::Interrupt, 9, 0x1E},
         {TraceEvent::Kind::In, port::kKeyboardData, 0x1E},
@@ -75,13 +76,14 @@ TEST_F(InterruptsTest, BiosHandlerAcknowledgesAndFillsItsBuffer)
         {TraceEvent::Kind::Out, port::kPicCommand, 0x20},
         {TraceEvent::Kind::In, port::kGamePort, 0xFF},
     };
+    // clang-format on
     EXPECT_EQ(machine.takeTrace(), expected);
 
     const struct {
         uint8_t code;
         char key;
     } keys[] = {{0x9E, 0}, {0x02, '1'}, {0x0B, '0'}, {0x39, ' '}, {0x1C, '\r'}, {0x01, 0x1B},
-                {0x2A, 0},  {0x33, ','}, {0x35, '/'}, {0x48, 0},  {0x10, 'q'}, {0xC8, 0}};
+                {0x2A, 0}, {0x33, ','}, {0x35, '/'}, {0x48, 0},   {0x10, 'q'},  {0xC8, 0}};
     std::vector<uint8_t> want = {'a'};
     for (const auto& k : keys) {
         machine.keyboardInput(k.code);
@@ -109,12 +111,14 @@ TEST_F(InterruptsTest, VectorAccessesAreTraced)
     setVector(9, testKeyboardHandler);
     EXPECT_EQ(getVector(9), testKeyboardHandler);
     setVector(9, old);
+    // clang-format off
     const std::vector<TraceEvent> expected = {
         {TraceEvent::Kind::GetVector, 9, 0},
         {TraceEvent::Kind::SetVector, 9, 0},
         {TraceEvent::Kind::GetVector, 9, 0},
         {TraceEvent::Kind::SetVector, 9, 0},
     };
+    // clang-format on
     EXPECT_EQ(machine.takeTrace(), expected);
 }
 
@@ -147,5 +151,5 @@ TEST_F(InterruptsTest, HandlerLeavingByExceptionPutsTheFlagBack)
     EXPECT_TRUE(interruptsEnabled());
 }
 
-} // namespace
-} // namespace platform::test
+}   // namespace
+}   // namespace platform::test

@@ -40,5 +40,5 @@ TEST(MachineTest, StatusReadsWithOtherAccessesBetweenAreNoPoll)
     EXPECT_GT(host.nowNs(), 1000u);
 }
 
-} // namespace
-} // namespace platform::test
+}   // namespace
+}   // namespace platform::test

@@ -75,9 +75,11 @@ TEST_F(ScanOutTest, UnchainedThreeTwentyByTwoFortyFromTheRegisters)
     runToRetrace();
     ASSERT_EQ(machine.latchedStartAddress(), start);
     for (uint8_t c = 0; c < 4; ++c) {
-        setDac(static_cast<uint8_t>(0x40 + c), static_cast<uint8_t>(c * 20), 63, static_cast<uint8_t>(63 - c));
+        setDac(static_cast<uint8_t>(0x40 + c), static_cast<uint8_t>(c * 20), 63,
+               static_cast<uint8_t>(63 - c));
     }
-    const int points[][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {319, 0}, {0, 239}, {317, 239}, {161, 120}};
+    const int points[][2] = {{0, 0},   {1, 0},   {2, 0},     {3, 0},    {4, 1},
+                             {319, 0}, {0, 239}, {317, 239}, {161, 120}};
     int n = 0;
     for (const auto& p : points) {
         const int x = p[0], y = p[1];
@@ -236,5 +238,5 @@ TEST_F(ScanOutTest, DotClockAndDoubleScanFollowTheirBits)
     EXPECT_EQ(t.height, 150);
 }
 
-} // namespace
-} // namespace platform::test
+}   // namespace
+}   // namespace platform::test

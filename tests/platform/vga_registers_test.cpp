@@ -108,10 +108,12 @@ TEST_F(VgaRegistersTest, OutwSendsLowByteToPortAndHighByteToTheNext)
     outw(port::kSequencerIndex, 0x0502);
     EXPECT_EQ(machine.sequencer(0x02), 0x05);
     EXPECT_EQ(inb(port::kSequencerIndex), 0x02);
+    // clang-format off
     const std::vector<TraceEvent> expected = {
         {TraceEvent::Kind::OutWord, port::kSequencerIndex, 0x0502},
         {TraceEvent::Kind::In, port::kSequencerIndex, 0x02},
     };
+    // clang-format on
     EXPECT_EQ(machine.takeTrace(), expected);
 }
 
@@ -128,5 +130,5 @@ TEST_F(VgaRegistersTest, TextModeComesBackWithIntTen)
     EXPECT_TRUE(picture.rgb.empty());
 }
 
-} // namespace
-} // namespace platform::test
+}   // namespace
+}   // namespace platform::test

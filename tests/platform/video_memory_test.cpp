@@ -18,11 +18,13 @@ struct MaskCase {
 TEST_F(VideoMemoryTest, StoreReachesEveryPlaneOfTheMapMask)
 {
     writeSequencer(0x04, 0x06);   // unchained
+    // clang-format off
     const MaskCase cases[] = {
         {0x01, {true, false, false, false}}, {0x04, {false, false, true, false}},
         {0x0A, {false, true, false, true}},  {0x0F, {true, true, true, true}},
         {0x00, {false, false, false, false}}, {0xF2, {false, true, false, false}},
     };
+    // clang-format on
     uint8_t value = 1;
     for (const MaskCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "mask " << int(c.mask));
@@ -40,7 +42,8 @@ TEST_F(VideoMemoryTest, StoreReachesEveryPlaneOfTheMapMask)
 
 TEST_F(VideoMemoryTest, ChainFourStoresToPlaneOfTheLowBitsAtTheSameOffset)
 {
-    for (uint16_t offset : {uint16_t{0}, uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{321}, uint16_t{0xFFFF}}) {
+    for (uint16_t offset :
+         {uint16_t{0}, uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{321}, uint16_t{0xFFFF}}) {
         const auto value = static_cast<uint8_t>(offset * 7 + 3);
         videoStore(offset, value);
         for (int p = 0; p < 4; ++p) {
@@ -108,5 +111,5 @@ TEST_F(VideoMemoryTest, WriteModeOneCopiesTheLatches)
     }
 }
 
-} // namespace
-} // namespace platform::test
+}   // namespace
+}   // namespace platform::test

@@ -130,8 +130,8 @@ TEST(Frame, WallRowsAgreeWithAFloatingPointCast)
             int topLo = viewHeight, topHi = -1, bottomLo = viewHeight, bottomHi = -1;
             bool clear = true;
             for (const auto& turn : turns) {
-                const FloatHit hit = nearestWall(walls, playerX / 65536.0, playerY / 65536.0,
-                                                 dx + turn[0], dy + turn[1]);
+                const FloatHit hit =
+                    nearestWall(walls, playerX / 65536.0, playerY / 65536.0, dx + turn[0], dy + turn[1]);
                 if (!std::isfinite(hit.t) || hit.endGap < 0.01) {
                     clear = false;   // a corner: which face is nearest is a matter of rounding
                     break;
@@ -161,9 +161,11 @@ TEST(Frame, WallRowsAgreeWithAFloatingPointCast)
             }
             ASSERT_GE(seenTop, 0) << "pose " << pose << " column " << k;
             EXPECT_TRUE(seenTop >= topLo - 1 && seenTop <= topHi + 1)
-                << "pose " << pose << " column " << k << ": top " << seenTop << ", " << topLo << ".." << topHi;
+                << "pose " << pose << " column " << k << ": top " << seenTop << ", " << topLo << ".."
+                << topHi;
             EXPECT_TRUE(seenBottom >= bottomLo - 1 && seenBottom <= bottomHi + 1)
-                << "pose " << pose << " column " << k << ": bottom " << seenBottom << ", " << bottomLo << ".." << bottomHi;
+                << "pose " << pose << " column " << k << ": bottom " << seenBottom << ", " << bottomLo << ".."
+                << bottomHi;
             ++compared;
         }
     }
@@ -193,7 +195,8 @@ void writeClouds()
     for (size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<char>(i * 7 + (i >> 8));
     }
-    std::ofstream("clouds.dat", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream("clouds.dat", std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The window's rectangle of the draw page may change; nothing else in the four planes.
@@ -211,8 +214,8 @@ void expectOnlyTheWindowDrawn(const Scene& s, const char* what)
             const int byte = inPage >= 0 ? inPage % pitch : -1;
             // The last byte column holds (viewWidth & 3) columns when the width is not a
             // multiple of 4.
-            const int columnsInByte = byte - leftByte == bytesWide - 1 && (viewWidth & 3) != 0
-                ? (viewWidth & 3) : 4;
+            const int columnsInByte =
+                byte - leftByte == bytesWide - 1 && (viewWidth & 3) != 0 ? (viewWidth & 3) : 4;
             const bool inWindow = row >= top && row < top + viewHeight && byte >= leftByte &&
                                   byte < leftByte + bytesWide && p < columnsInByte;
             if (!inWindow && plane[o] != 0) {
@@ -226,7 +229,8 @@ void expectOnlyTheWindowDrawn(const Scene& s, const char* what)
 TEST(Frame, AnyPoseStaysInsideEveryBuffer)
 {
     const std::filesystem::path home = std::filesystem::current_path();
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("velmora-sweep-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("velmora-sweep-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
     writeClouds();
@@ -276,4 +280,4 @@ TEST(Frame, AnyPoseStaysInsideEveryBuffer)
     std::filesystem::remove_all(dir);
 }
 
-} // namespace
+}   // namespace

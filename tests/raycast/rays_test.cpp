@@ -25,11 +25,13 @@ TEST(UpdateHeading, SlopeFlagsOfTheMiddleColumnOnTheAxes)
         int16_t xMajor;
     };
     constexpr Fixed any = 0x12345678;
+    // clang-format off
     const Case cases[] = {
         {0x4000, 0, any, 1, 0, 0x7FFFFFFF, 0},
         {0x0000, any, 0, 2, 0x7FFFFFFF, 0, 1},
         {0xC000, -1, any, 3, any, any, 0},
     };
+    // clang-format on
     Scene s(320, 200);
     for (const Case& c : cases) {
         s.setPose(cells(4.5), cells(4.5), c.heading);
@@ -135,4 +137,4 @@ TEST(CastColumns, OneByteOfFourPlanesPerFourColumns)
     EXPECT_EQ(mirrorDepth, 0);
 }
 
-} // namespace
+}   // namespace

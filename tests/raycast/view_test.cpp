@@ -67,12 +67,14 @@ TEST(ViewWindow, IsCentredOnAByteBoundary)
         int16_t width, height;
         int top, leftByte;
     };
+    // clang-format off
     const Case cases[] = {
         {310, 200, 0, 1},   // pixel column 4, not 5
         {320, 188, 6, 0},
         {320, 8, 96, 0},
         {10, 6, 97, 38},
     };
+    // clang-format on
     Scene s(320, 200);
     for (const Case& c : cases) {
         s.setWindow(c.width, c.height);
@@ -86,10 +88,12 @@ TEST(ViewWindow, ProjectionConstants)
         int16_t width;
         Fixed pixelSize, planeDistance, rowsPerUnit, firstColumnOffset;
     };
+    // clang-format off
     const Case cases[] = {
         {256, 128, 0x6000, 0x2000000, -0x4000},
         {320, 102, 24480, 42107522, -16320},
     };
+    // clang-format on
     Scene s(320, 200);
     for (const Case& c : cases) {
         s.setMode(c.width, 200);
@@ -157,4 +161,4 @@ TEST(CheckViewChange, DoesNothingWithoutAChange)
     }
 }
 
-} // namespace
+}   // namespace

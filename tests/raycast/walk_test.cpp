@@ -114,10 +114,12 @@ TEST_F(WalkTest, SeeThroughFaceOutsideAndInsideItsSpan)
         size_t faces;
         uint8_t middle;   // the horizon pixel
     };
+    // clang-format off
     const Case cases[] = {
         {5.25, 2, scene::texel(0, 16, 32)},    // through the clear half onto the far wall
         {5.75, 1, scene::texel(2, 48, 32)},    // the grille's solid half, nothing behind
     };
+    // clang-format on
     for (const Case& c : cases) {
         hits.clear();
         s.setPose(cells(2.5), cells(c.y), 0x0000);
@@ -202,4 +204,4 @@ TEST_F(WalkTest, RaysLeavingTheGridShowFloorAndSkyToTheHorizon)
     }
 }
 
-} // namespace
+}   // namespace

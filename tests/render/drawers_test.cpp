@@ -42,7 +42,8 @@ public:
 // A target column with guard bytes on both sides.
 class Column {
 public:
-    explicit Column(int rows, int stride = 1) : bytes(static_cast<size_t>((rows + 2 * kGuard) * stride), kCanary), stride(stride)
+    explicit Column(int rows, int stride = 1)
+        : bytes(static_cast<size_t>((rows + 2 * kGuard) * stride), kCanary), stride(stride)
     {
         drawTarget = {bytes.data() + kGuard * stride, static_cast<int16_t>(stride)};
     }
@@ -99,10 +100,10 @@ TEST_F(DrawersTest, WorkedExampleStepsTheTextureDownTheFace)
     ASSERT_EQ(slice.topRow, 60);
     ASSERT_EQ(slice.bottomRow, 139);
     drawWallColumn(slice);
-    EXPECT_EQ(column[60], 1);    // texel 0
-    EXPECT_EQ(column[61], 1);    // 0.8
-    EXPECT_EQ(column[62], 2);    // 1.6
-    EXPECT_EQ(column[139], 64);  // 63.2
+    EXPECT_EQ(column[60], 1);     // texel 0
+    EXPECT_EQ(column[61], 1);     // 0.8
+    EXPECT_EQ(column[62], 2);     // 1.6
+    EXPECT_EQ(column[139], 64);   // 63.2
     EXPECT_EQ(column[59], Column::kCanary);
     EXPECT_EQ(column[140], Column::kCanary);
     EXPECT_TRUE(column.guardsIntact(200));
@@ -115,12 +116,14 @@ TEST_F(DrawersTest, ClippingToTheWindow)
         int16_t height;
         int firstRow, lastRow;   // rows drawn, -1 for none
     };
+    // clang-format off
     const Case cases[] = {
         {200.0, 260.0, 200, -1, -1},     // starts below the window
         {-100.0, 300.0, 200, 0, 199},    // taller than the window
         {0.0, 360.0, 360, 0, 359},       // the tallest mode, drawn completely
         {90.5, 109.5, 200, 91, 109},
     };
+    // clang-format on
     for (const Case& c : cases) {
         viewHeight = c.height;
         Column column(c.height);
@@ -325,10 +328,11 @@ TEST_F(DrawersTest, EveryRowAsTheArithmeticGivesIt)
             for (int r = 0; r < 200; ++r) {
                 drawn[static_cast<size_t>(r)] = column[r];
             }
-            ASSERT_EQ(drawn, expected) << "run " << run << " masked " << masked << " " << top << " .. " << bottom;
+            ASSERT_EQ(drawn, expected)
+                << "run " << run << " masked " << masked << " " << top << " .. " << bottom;
             ASSERT_TRUE(column.guardsIntact(200));
         }
     }
 }
 
-} // namespace
+}   // namespace

@@ -111,12 +111,14 @@ TEST_F(FloorTest, RunsThatAreEmptyOrUnreasonableAreSkipped)
     struct Case {
         int16_t floorLimit, skyLimit, top, bottom;
     };
+    // clang-format off
     const Case cases[] = {
         {120, 80, 80, 120},    // bottomRow == floorLimit, topRow == skyLimit: n = 0
         {120, 80, 60, 140},    // a nearer face's rows: n < 0
         {199, 0, 250, -1},     // n = viewHeight on both sides
         {50, 0, 201, -10},     // safety: foot above the window's top, top below its bottom
     };
+    // clang-format on
     for (const Case& c : cases) {
         column.assign(200, 0xEE);
         floorLimit = c.floorLimit;
@@ -215,12 +217,13 @@ TEST_F(FloorTest, EveryTexelAsFixedMulPicksIt)
             const Fixed d = rowDistance[r < 100 ? r : r - 1];
             const uint32_t x = static_cast<uint32_t>(eyeX) + static_cast<uint32_t>(fixedMul(d, dirX));
             const uint32_t y = static_cast<uint32_t>(eyeY) + static_cast<uint32_t>(fixedMul(d, dirY));
-            const uint8_t expected = r < 100
-                ? sky[static_cast<uint16_t>(skyOrigin + ((x >> 14) & 0xFF) * 256 + ((y >> 14) & 0xFF))]
-                : floorTexture[((x & 0xFFFF) >> 10) * 64 + ((y & 0xFFFF) >> 10)];
+            const uint8_t expected =
+                r < 100
+                    ? sky[static_cast<uint16_t>(skyOrigin + ((x >> 14) & 0xFF) * 256 + ((y >> 14) & 0xFF))]
+                    : floorTexture[((x & 0xFFFF) >> 10) * 64 + ((y & 0xFFFF) >> 10)];
             ASSERT_EQ(column[r], expected) << "run " << run << " row " << r;
         }
     }
 }
 
-} // namespace
+}   // namespace

@@ -104,25 +104,24 @@ ResourceTable* sharedTable()
     return table.get();
 }
 
-} // namespace
+}   // namespace
 
 uint8_t texel(int t, int u, int v)
 {
     switch (t) {
     case 2:
     case 4:
-    case 5:
-        return u < 32 ? 0 : static_cast<uint8_t>(200 + (v & 7));
-    case 6:
-        return (u == 0 || u == 63 || v < 4 || v >= 60) ? 220 : 0;
-    case 8:
-        return static_cast<uint8_t>((u * 64 + v) & 0xFF);
-    default:
-        return static_cast<uint8_t>(1 + u);
+    case 5: return u < 32 ? 0 : static_cast<uint8_t>(200 + (v & 7));
+    case 6: return (u == 0 || u == 63 || v < 4 || v >= 60) ? 220 : 0;
+    case 8: return static_cast<uint8_t>((u * 64 + v) & 0xFF);
+    default: return static_cast<uint8_t>(1 + u);
     }
 }
 
-Fixed cells(double value) { return static_cast<Fixed>(std::lround(value * 65536.0)); }
+Fixed cells(double value)
+{
+    return static_cast<Fixed>(std::lround(value * 65536.0));
+}
 
 Scene::Scene(int16_t width, int16_t height)
 {
@@ -194,8 +193,14 @@ void Scene::clearGrid()
     }
 }
 
-void Scene::setFaceX(int x, int y, uint8_t code) { setFace(worldGrid[y][x].faceX, code); }
-void Scene::setFaceY(int x, int y, uint8_t code) { setFace(worldGrid[y][x].faceY, code); }
+void Scene::setFaceX(int x, int y, uint8_t code)
+{
+    setFace(worldGrid[y][x].faceX, code);
+}
+void Scene::setFaceY(int x, int y, uint8_t code)
+{
+    setFace(worldGrid[y][x].faceY, code);
+}
 
 int exitStatusOf(void (*body)())
 {
@@ -207,4 +212,4 @@ int exitStatusOf(void (*body)())
     return -1;
 }
 
-} // namespace scene
+}   // namespace scene

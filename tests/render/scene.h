@@ -52,4 +52,4 @@ public:
 // Runs body and returns the exit status it ended the program with, or -1 if it returned.
 int exitStatusOf(void (*body)());
 
-} // namespace scene
+}   // namespace scene

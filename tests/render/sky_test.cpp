@@ -21,8 +21,7 @@ protected:
     void SetUp() override
     {
         home = std::filesystem::current_path();
-        dir = std::filesystem::temp_directory_path() /
-              ("velmora-sky-" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() / ("velmora-sky-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
     }
@@ -38,7 +37,8 @@ protected:
         for (size_t i = 0; i < length; ++i) {
             bytes[i] = static_cast<char>(1 + (i * 13 + (i >> 8)) % 255);
         }
-        std::ofstream("clouds.dat", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(length));
+        std::ofstream("clouds.dat", std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(length));
     }
 
     std::filesystem::path home;
@@ -121,4 +121,4 @@ TEST_F(SkyTest, FloorBlockHoldsEntryEightPaddedWithZeros)
     EXPECT_EQ(std::vector<uint8_t>(floorTexture + 256, floorTexture + 4096), std::vector<uint8_t>(3840, 0));
 }
 
-} // namespace
+}   // namespace

@@ -23,6 +23,7 @@ TEST(WallSlice, TextureAndPositionFromTheCode)
         int texture;
         uint16_t texturePosition;
     };
+    // clang-format off
     const Case cases[] = {
         {0x05, 0x4000, 5, 0x4000},
         {0x85, 0x4000, 5, 0xC000},
@@ -30,6 +31,7 @@ TEST(WallSlice, TextureAndPositionFromTheCode)
         {0x0D, 0x1234, 13 % scene::kTextureCount, 0x1234},
         {0xFF, 0x0001, 127 % scene::kTextureCount, 0xFFFF},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const WallSlice slice(c.code, c.position);
         EXPECT_EQ(slice.textureNumber, c.code & 0x7F);
@@ -71,6 +73,7 @@ TEST(WallSliceProject, RowsFromTheEdges)
         Fixed rowsPer, rowsAbove, scale;
         int16_t topRow, bottomRow;
     };
+    // clang-format off
     const Case cases[] = {
         {200, 40 << 16, 40 << 16, 0x10000, 60, 99},            // top exactly on row 60
         {200, 40 << 16, (40 << 16) - 1, 0x10000, 61, 100},     // 1/65536 below it
@@ -78,6 +81,7 @@ TEST(WallSliceProject, RowsFromTheEdges)
         {200, 321 << 16, 0, 0, 100, 99},                       // scale 0 covers no row
         {200, 321 << 16, 0, 0x8000, 100, 260},                 // eye level with the tops
     };
+    // clang-format on
     for (const Case& c : cases) {
         viewHeight = c.height;
         rowsAboveEye = c.rowsAbove;
@@ -151,4 +155,4 @@ TEST(UpdateEyeHeight, OnlyWhenTheEyeMoved)
     EXPECT_EQ(rowsAboveEye, fixedMul(rowsPerUnit, 0x6000));
 }
 
-} // namespace
+}   // namespace

@@ -51,8 +51,8 @@ enum class Loader { Bitmap, List };
 
 struct BadInput {
     const char* what;
-    Loader loader;      // loadBitmap of {dir}/bad.lbm, or a ResourceTable from list
-    Bytes bitmap;       // written as {dir}/bad.lbm when not empty
+    Loader loader;   // loadBitmap of {dir}/bad.lbm, or a ResourceTable from list
+    Bytes bitmap;    // written as {dir}/bad.lbm when not empty
     std::string list;
     std::string message;
     int status;
@@ -63,6 +63,7 @@ TEST(BadInput, MessageAndExitStatus)
     const Bytes wall = storedBitmap("PBM ", 64, 64, Bytes(4096, 5));
     const Bytes good = storedBitmap("ILBM", 4, 4, Bytes(16, 1));
     const std::string longName = std::string(66, 'n') + ".lbm";
+    // clang-format off
     const BadInput cases[] = {
         {"file missing", Loader::Bitmap, {}, "", "IffStream: error opening {dir}/bad.lbm\n", 1},
         {"not FORM", Loader::Bitmap, Bytes{'L', 'I', 'S', 'T', 0, 0, 0, 4, 'I', 'L', 'B', 'M'}, "",
@@ -121,6 +122,7 @@ TEST(BadInput, MessageAndExitStatus)
         {"bad bitmap in the list", Loader::List, truncated(good, 10),
          list("8", 8, {{6, "64 64 0 {dir}/bad.lbm"}}), "IffStream: unexpected EOF\n", 1},
     };
+    // clang-format on
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.what);
         platform::VirtualHost host;
@@ -145,4 +147,4 @@ TEST(BadInput, MessageAndExitStatus)
     }
 }
 
-} // namespace
+}   // namespace

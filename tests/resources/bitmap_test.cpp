@@ -41,6 +41,7 @@ TEST(ByteRun1, Decoding)
         uint16_t size;
         Bytes out;
     };
+    // clang-format off
     const Case cases[] = {
         {"literal and run", {0x02, 0x61, 0x62, 0x63, 0xFE, 0x7A}, 6,
          {0x61, 0x62, 0x63, 0x7A, 0x7A, 0x7A}},
@@ -54,6 +55,7 @@ TEST(ByteRun1, Decoding)
         {"run without its byte", {0x01, 0x61, 0x62, 0xFE}, 4, {0x61, 0x62, 0, 0}},
         {"empty input", {}, 3, {0, 0, 0}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Chunk chunk;
@@ -119,11 +121,10 @@ TEST_F(BitmapTest, LoadsCompressedTextureAndSkipsOtherChunks)
     header[7] = 0x02;
     Bytes firstCmap(768, 0x11);
     Bytes cmap(768, 0x40);
-    const std::string name = dir.write(
-        "tex.lbm", form("ILBM", {chunk("ANNO", {1, 2, 3}), chunk("BMHD", header),
-                                 chunk("CMAP", firstCmap), chunk("DPPS", {4}),
-                                 chunk("CMAP", cmap), chunk("BODY", packed),
-                                 chunk("TINY", {5, 6})}));
+    const std::string name =
+        dir.write("tex.lbm", form("ILBM", {chunk("ANNO", {1, 2, 3}), chunk("BMHD", header),
+                                           chunk("CMAP", firstCmap), chunk("DPPS", {4}), chunk("CMAP", cmap),
+                                           chunk("BODY", packed), chunk("TINY", {5, 6})}));
     Bitmap b;
     loadBitmap(b, name.c_str());
     EXPECT_EQ(b.form, kIdIlbm);
@@ -213,8 +214,10 @@ TEST_F(BitmapTest, ShowBitmapPlacesAndClipsThePicture)
         uint16_t h;
         int bodyRows;   // fewer than h: a record that did not come through loadBitmap
     };
+    // clang-format off
     const Case cases[] = {{320, 200, 200}, {160, 100, 100}, {400, 250, 250}, {400, 150, 150},
                           {100, 250, 250}, {64, 64, 40}};
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         Bitmap b;
@@ -229,8 +232,7 @@ TEST_F(BitmapTest, ShowBitmapPlacesAndClipsThePicture)
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 320; ++x) {
                 const uint8_t expected = x < c.w && y < c.bodyRows ? picture(x, y) : 0;
-                ASSERT_EQ(platform::videoLoad(static_cast<uint16_t>(y * 320 + x)), expected)
-                    << x << "," << y;
+                ASSERT_EQ(platform::videoLoad(static_cast<uint16_t>(y * 320 + x)), expected) << x << "," << y;
             }
         }
         for (uint32_t o = 320 * 200; o < 0x10000; ++o) {
@@ -252,4 +254,4 @@ TEST_F(BitmapTest, ShowBitmapFailsWhenTheBodyCannotBeUnpacked)
     EXPECT_EQ(platform::videoLoad(0), 0);
 }
 
-} // namespace
+}   // namespace

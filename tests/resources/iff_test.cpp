@@ -35,8 +35,8 @@ TEST_F(IffTest, OddChunkIsPaddedAndUnreadBodiesAreSkipped)
     for (size_t i = 0; i < first.size(); ++i) {
         first[i] = static_cast<uint8_t>(i + 1);
     }
-    IffStream s(dir.write("odd.iff", form("TEST", {chunk("AAAA", first), chunk("BBBB", {7, 8}),
-                                                   chunk("CCCC", {9, 10})}))
+    IffStream s(dir.write("odd.iff",
+                          form("TEST", {chunk("AAAA", first), chunk("BBBB", {7, 8}), chunk("CCCC", {9, 10})}))
                     .c_str());
     ChunkHeader h = s.nextChunk();
     EXPECT_EQ(h.id, 0x41414141u);
@@ -69,8 +69,7 @@ TEST_F(IffTest, LongChunkIsReadWholeAndInOrder)
     for (size_t i = 0; i < body.size(); ++i) {
         body[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
     }
-    IffStream s(dir.write("long.iff", form("TEST", {chunk("LONG", body), chunk("NEXT", {5})}))
-                    .c_str());
+    IffStream s(dir.write("long.iff", form("TEST", {chunk("LONG", body), chunk("NEXT", {5})})).c_str());
     Chunk c;
     c.id = s.nextChunk().id;
     s.readChunk(c);
@@ -83,8 +82,7 @@ TEST_F(IffTest, LongChunkIsReadWholeAndInOrder)
 
 TEST_F(IffTest, EmptyChunkGetsABufferAndRereadingReplacesIt)
 {
-    IffStream s(dir.write("zero.iff", form("TEST", {chunk("FULL", {1, 2, 3}), chunk("NONE", {})}))
-                    .c_str());
+    IffStream s(dir.write("zero.iff", form("TEST", {chunk("FULL", {1, 2, 3}), chunk("NONE", {})})).c_str());
     Chunk c;
     s.nextChunk();
     s.readChunk(c);
@@ -99,8 +97,7 @@ TEST_F(IffTest, IdTextAndBigEndianLongs)
 {
     EXPECT_STREQ(idText(0x424F4459), "BODY");
     EXPECT_STREQ(idText(kIdPbm), "PBM ");
-    IffStream s(dir.write("long.iff", form("TEST", {chunk("NUMS", {0x12, 0x34, 0x56, 0x78})}))
-                    .c_str());
+    IffStream s(dir.write("long.iff", form("TEST", {chunk("NUMS", {0x12, 0x34, 0x56, 0x78})})).c_str());
     s.nextChunk();
     EXPECT_EQ(s.readLong(), 0x12345678u);
 }
@@ -153,4 +150,4 @@ TEST_F(IffTest, EndMetBeforeASeekIsStillReported)
     EXPECT_EQ(e.stderrText, "IffStream: unexpected EOF\n");
 }
 
-} // namespace
+}   // namespace

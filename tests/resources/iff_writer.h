@@ -69,13 +69,13 @@ inline Bytes bmhd(uint16_t w, uint16_t h, uint8_t compression)
     put16(b, h);
     put16(b, 0);
     put16(b, 0);
-    b.push_back(8);             // nPlanes
-    b.push_back(0);             // masking
+    b.push_back(8);   // nPlanes
+    b.push_back(0);   // masking
     b.push_back(compression);
-    b.push_back(0);             // pad1
-    put16(b, 0);                // transparentColor
-    b.push_back(1);             // xAspect
-    b.push_back(1);             // yAspect
+    b.push_back(0);   // pad1
+    put16(b, 0);      // transparentColor
+    b.push_back(1);   // xAspect
+    b.push_back(1);   // yAspect
     put16(b, w);
     put16(b, h);
     return b;
@@ -98,8 +98,7 @@ inline Bytes storedBitmap(const char* type, uint16_t w, uint16_t h, const Bytes&
 {
     Bytes cmap;
     for (int i = 0; i < 256; ++i) {
-        cmap.insert(cmap.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i),
-                                 static_cast<uint8_t>(i)});
+        cmap.insert(cmap.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)});
     }
     return form(type, {chunk("BMHD", bmhd(w, h, 0)), chunk("CMAP", cmap), chunk("BODY", body)});
 }
@@ -127,8 +126,7 @@ class TempDir {
 public:
     TempDir()
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velmora-res-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-res-XXXXXX").string();
         path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
         EXPECT_FALSE(path_.empty());
     }
@@ -142,8 +140,7 @@ public:
     std::string write(const std::string& name, const Bytes& bytes) const
     {
         std::ofstream out(file(name), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return file(name);
     }
     std::string write(const std::string& name, const std::string& text) const
@@ -177,4 +174,4 @@ inline Exit catchExit(const std::function<void()>& body)
     return result;
 }
 
-} // namespace iff_test
+}   // namespace iff_test

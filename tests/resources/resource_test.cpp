@@ -38,12 +38,14 @@ TEST(TextureSpan, FromTheColumnsHoldingColourZero)
         uint16_t start;
         uint16_t end;
     };
+    // clang-format off
     const Case cases[] = {
         {{16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31}, 0x4000, 0x7FFF},
         {{63}, 0xFC00, 0xFFFF},
         {{0, 63}, 0, 0xFFFF},
         {{}, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Bitmap b;
         // One zero texel per listed column, on a row that differs from column to column.
@@ -78,8 +80,7 @@ TEST(TextureCut, BitmapShorterThanItsHeaderReadsAsColourZero)
     Bitmap b;
     setBody(b, 4, 4, {1, 2, 3, 4, 5, 6, 7, 8});   // two of the four rows
     const Texture t(4, 4, b, 0);
-    EXPECT_EQ(Bytes(t.data, t.data + t.size),
-              (Bytes{1, 5, 0, 0, 2, 6, 0, 0, 3, 7, 0, 0, 4, 8, 0, 0}));
+    EXPECT_EQ(Bytes(t.data, t.data + t.size), (Bytes{1, 5, 0, 0, 2, 6, 0, 0, 3, 7, 0, 0, 4, 8, 0, 0}));
     EXPECT_EQ(t.spanStart, 0);
     EXPECT_EQ(t.spanEnd, 0xFFFF);
 }
@@ -96,9 +97,9 @@ TEST_F(ResourceTest, BuildsTheTableAndDoublesTexture7)
         const char* type = r % 2 == 0 ? "ILBM" : "PBM ";
         const uint16_t h = r == 7 ? 32 : 64;
         const Bytes raw = pixels(64, h, texel(r));
-        const std::string name = dir.write("t" + std::to_string(r) + ".lbm",
-                                           r % 3 == 0 ? packedBitmap(type, 64, h, raw)
-                                                      : storedBitmap(type, 64, h, raw));
+        const std::string name =
+            dir.write("t" + std::to_string(r) + ".lbm",
+                      r % 3 == 0 ? packedBitmap(type, 64, h, raw) : storedBitmap(type, 64, h, raw));
         const char* columns = r == 1 ? "0100" : r == 2 ? "0x40" : "64";
         list << columns << "\t" << h << " " << r + 100 << "\n" << name << "\n";
     }
@@ -138,8 +139,7 @@ TEST_F(ResourceTest, BuildsTheTableAndDoublesTexture7)
 TEST_F(ResourceTest, FileNameOf69CharactersIsAccepted)
 {
     const std::string stored = dir.write("w.lbm", storedBitmap("PBM ", 8, 8, Bytes(64, 3)));
-    const std::string name =
-        dir.path() + "/" + std::string(69 - dir.path().size() - 1 - 4, 'n') + ".lbm";
+    const std::string name = dir.path() + "/" + std::string(69 - dir.path().size() - 1 - 4, 'n') + ".lbm";
     ASSERT_EQ(name.size(), 69u);
     std::filesystem::copy_file(stored, name);
     std::ostringstream list;
@@ -164,4 +164,4 @@ TEST_F(ResourceTest, TextureOfZeroRowsStopsOnAssertion)
     EXPECT_EQ(e.stderrText, "Assertion failed: s, file resource, line 15\n");
 }
 
-} // namespace
+}   // namespace

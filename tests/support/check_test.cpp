@@ -34,8 +34,7 @@ TEST(CheckTest, AFailingConditionPrintsAndEndsAbnormally)
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(ended);
-    EXPECT_EQ(err.find("Assertion failed: (\"Sums\", 1 + 1 == 3), file velmora, line 42\n"), 0u)
-        << err;
+    EXPECT_EQ(err.find("Assertion failed: (\"Sums\", 1 + 1 == 3), file velmora, line 42\n"), 0u) << err;
 }
 
-} // namespace
+}   // namespace

@@ -24,6 +24,7 @@ struct TrigCase {
 
 TEST_F(FixedTest, CheckValuesOfTheTables)
 {
+    // clang-format off
     const TrigCase cases[] = {
         {0, 0x00010000, 0},
         {1, 0x0000FFFE, 0x00000193},
@@ -35,6 +36,7 @@ TEST_F(FixedTest, CheckValuesOfTheTables)
         {768, 0xFFFFFFFF, 0xFFFF0000},
         {1023, 0x0000FFFE, 0xFFFFFE6E},
     };
+    // clang-format on
     for (const TrigCase& c : cases) {
         SCOPED_TRACE(c.index);
         EXPECT_EQ(static_cast<uint32_t>(cosTable[c.index]), c.cosRaw);
@@ -83,6 +85,7 @@ struct MulCase {
 
 TEST_F(FixedTest, MultiplyRoundsTowardMinusInfinityAndWraps)
 {
+    // clang-format off
     const MulCase cases[] = {
         {0x10000, 0x12345678, 0x12345678},
         {0x10000, -0x7FFFFFFF, -0x7FFFFFFF},
@@ -96,6 +99,7 @@ TEST_F(FixedTest, MultiplyRoundsTowardMinusInfinityAndWraps)
         {0x7FFFFFFF, 0x7FFFFFFF, static_cast<Fixed>(0xFFFF0000u)},
         {0x01000000, 0x01000000, 0},
     };
+    // clang-format on
     for (const MulCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.a << " * " << c.b);
         EXPECT_EQ(fixedMul(c.a, c.b), c.product);
@@ -113,6 +117,7 @@ struct DivCase {
 
 TEST_F(FixedTest, DivideTruncatesTowardZeroAndCountsFailures)
 {
+    // clang-format off
     const DivCase cases[] = {
         {-0x10000, 0x30000, -21845, 0},
         {0x10000, 0x30000, 21845, 0},
@@ -126,6 +131,7 @@ TEST_F(FixedTest, DivideTruncatesTowardZeroAndCountsFailures)
         {0x7FFFFFFF, 0x10000, 0x7FFFFFFF, 0},
         {-7, 0x20000, -3, 0},
     };
+    // clang-format on
     for (const DivCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.a << " / " << c.b);
         divideOverflows = 0;
@@ -160,8 +166,8 @@ uint64_t integerRoot(uint64_t v)
 
 TEST_F(FixedTest, SquareRootsAreExactInTheirRanges)
 {
-    const uint32_t checks[] = {0, 1, 2, 3, 0x10000, 0x20000, 0x40000, 0x12345678, 0x1FFFFFFF,
-                               0x20000000, 0x3FFFFFFF, 0x40000000};
+    const uint32_t checks[] = {0,       1,          2,          3,          0x10000,    0x20000,
+                               0x40000, 0x12345678, 0x1FFFFFFF, 0x20000000, 0x3FFFFFFF, 0x40000000};
     std::mt19937 random(7);
     std::vector<uint32_t> values(std::begin(checks), std::end(checks));
     for (int i = 0; i < 2000; ++i) {
@@ -198,6 +204,7 @@ TEST_F(FixedTest, SquaresAndAbsoluteValue)
 
 TEST_F(FixedTest, RoundingDivideRoundsHalvesUpAndCountsFailures)
 {
+    // clang-format off
     const DivCase cases[] = {
         {0x10000, 0x30000, 21845, 0},    // 0.333.. rounds down
         {0x20000, 0x30000, 43691, 0},    // 0.666.. rounds up
@@ -214,6 +221,7 @@ TEST_F(FixedTest, RoundingDivideRoundsHalvesUpAndCountsFailures)
         {0x7FFFFFFF, 1, 0, 1},
         {5, 0, 0, 1},
     };
+    // clang-format on
     for (const DivCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.a << " / " << c.b);
         divideOverflows = 0;
@@ -238,4 +246,4 @@ TEST_F(FixedTest, DivideTrapHoldsVectorZeroForTheRun)
     EXPECT_EQ(divideOverflows, 1);
 }
 
-} // namespace
+}   // namespace

@@ -76,7 +76,8 @@ inline Form readForm(std::span<const uint8_t> file)
     }
     const uint32_t length = bigLong(file, 4);
     if (static_cast<size_t>(length) + 8 != file.size()) {
-        form.error = "FORM length " + std::to_string(length) + " for a file of " + std::to_string(file.size());
+        form.error =
+            "FORM length " + std::to_string(length) + " for a file of " + std::to_string(file.size());
         return form;
     }
     form.type.assign(file.begin() + 8, file.begin() + 12);
@@ -99,7 +100,8 @@ inline Form readForm(std::span<const uint8_t> file)
         form.chunks.emplace_back(std::string(file.begin() + static_cast<std::ptrdiff_t>(at),
                                              file.begin() + static_cast<std::ptrdiff_t>(at + 4)),
                                  std::vector<uint8_t>(file.begin() + static_cast<std::ptrdiff_t>(at + 8),
-                                                      file.begin() + static_cast<std::ptrdiff_t>(at + 8 + n)));
+                                                      file.begin() +
+                                                          static_cast<std::ptrdiff_t>(at + 8 + n)));
         at += 8 + padded;
     }
     return form;
@@ -191,4 +193,4 @@ inline Bitmap decodeBitmap(std::span<const uint8_t> file)
     return b;
 }
 
-}  // namespace tooltest
+}   // namespace tooltest

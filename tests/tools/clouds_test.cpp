@@ -38,4 +38,4 @@ TEST(Clouds, TileWithoutSeams)
     EXPECT_GT(tooltest::seamRatio(256, 200, index, false), tooltest::kSeamless);
 }
 
-}  // namespace
+}   // namespace

@@ -69,7 +69,8 @@ std::map<std::string, std::vector<uint8_t>>* DataFiles::files = nullptr;
 TEST_F(DataFiles, AreTheFilesTheBuildExpects)
 {
     std::istringstream listed(VELMORA_DATA_FILES);
-    const std::set<std::string> expected{std::istream_iterator<std::string>(listed), std::istream_iterator<std::string>()};
+    const std::set<std::string> expected{std::istream_iterator<std::string>(listed),
+                                         std::istream_iterator<std::string>()};
     std::set<std::string> built;
     for (const auto& [name, bytes] : *files) {
         built.insert(name);
@@ -89,8 +90,9 @@ TEST_F(DataFiles, ResourceListNamesElevenTexturesInBothFormsAndEncodings)
         SCOPED_TRACE(e.name);
         EXPECT_EQ(e.tag, static_cast<int>(k));
         EXPECT_LE(e.name.size(), 69u);
-        EXPECT_TRUE(std::all_of(e.name.begin(), e.name.end(),
-                                [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0 || c == '.'; }));
+        EXPECT_TRUE(std::all_of(e.name.begin(), e.name.end(), [](char c) {
+            return std::islower(static_cast<unsigned char>(c)) != 0 || c == '.';
+        }));
         ASSERT_EQ(files->count(e.name), 1u);
         const tooltest::Bitmap b = tooltest::decodeBitmap(file(e.name));
         ASSERT_EQ(b.error, "");
@@ -100,7 +102,8 @@ TEST_F(DataFiles, ResourceListNamesElevenTexturesInBothFormsAndEncodings)
         EXPECT_LE(b.storedBodySize, 65535u);
         kinds.insert({b.form, b.compression});
     }
-    EXPECT_EQ(kinds, (std::set<std::pair<std::string, int>>{{"ILBM", 0}, {"ILBM", 1}, {"PBM ", 0}, {"PBM ", 1}}));
+    EXPECT_EQ(kinds,
+              (std::set<std::pair<std::string, int>>{{"ILBM", 0}, {"ILBM", 1}, {"PBM ", 0}, {"PBM ", 1}}));
     EXPECT_EQ(list[8].columns, 64);
     EXPECT_EQ(list[8].rows, 64);
 }
@@ -133,7 +136,8 @@ TEST_F(DataFiles, TitleIsAPackedFullScreenPictureWithItsOwnPalette)
 int runGenerator(const std::string& arguments, std::string& errors)
 {
     const fs::path log = fs::temp_directory_path() / ("velmora-assets-" + std::to_string(getpid()) + ".log");
-    const std::string command = std::string("\"") + VELMORA_ASSETS_EXE + "\" " + arguments + " 2> \"" + log.string() + "\"";
+    const std::string command =
+        std::string("\"") + VELMORA_ASSETS_EXE + "\" " + arguments + " 2> \"" + log.string() + "\"";
     const int status = std::system(command.c_str());
     std::ifstream in(log);
     errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -202,4 +206,4 @@ TEST_F(DataFiles, GeneratorReportsBadUseAndUnwritableDirectories)
     EXPECT_NE(errors.find((data / "clouds.dat").string()), std::string::npos) << errors;
 }
 
-}  // namespace
+}   // namespace

@@ -56,6 +56,7 @@ struct PackCase {
 
 std::vector<PackCase> packCases()
 {
+    // clang-format off
     return {
         {"empty", {}, {}},
         {"single byte", {7}, {0x00, 7}},
@@ -70,6 +71,7 @@ std::vector<PackCase> packCases()
         {"runs of random length", runsOfRandomLength(), {}},
         {"runs of 1, 2 and 3", concat({{5}, repeat(6, 2), repeat(7, 3), {8}, repeat(9, 2)}), {}},
     };
+    // clang-format on
 }
 
 TEST(ByteRun1, PackedDataUnpackToTheInputWithNoRunOver128)
@@ -106,10 +108,8 @@ TEST(IffWriter, LaysOutChunksWithPaddingAndFormLength)
     writer.addChunk("EVEN", Bytes{4, 5, 6, 7});
     writer.addChunk("NONE", Bytes{});
     const Bytes expected = {
-        'F', 'O', 'R', 'M', 0, 0, 0, 36, 'T', 'E', 'S', 'T',
-        'O', 'D', 'D', ' ', 0, 0, 0, 3, 1, 2, 3, 0,
-        'E', 'V', 'E', 'N', 0, 0, 0, 4, 4, 5, 6, 7,
-        'N', 'O', 'N', 'E', 0, 0, 0, 0,
+        'F', 'O', 'R', 'M', 0,   0,   0, 36, 'T', 'E', 'S', 'T', 'O', 'D', 'D', ' ', 0,   0,   0, 3, 1, 2,
+        3,   0,   'E', 'V', 'E', 'N', 0, 0,  0,   4,   4,   5,   6,   7,   'N', 'O', 'N', 'E', 0, 0, 0, 0,
     };
     EXPECT_EQ(writer.bytes(), expected);
 }
@@ -137,6 +137,7 @@ TEST(EncodeBitmap, WritesHeaderPaletteAndBodyInBothFormsAndEncodings)
     const Bytes pixels = {1, 1, 1, 2, 3, 4, 4, 4, 4, 4, 9, 8, 7, 6, 5};
     image.pixels = pixels;
     const tools::Palette palette = tools::gamePalette();
+    // clang-format off
     const struct {
         tools::BitmapForm form = tools::BitmapForm::Ilbm;
         tools::BodyCompression compression = tools::BodyCompression::Stored;
@@ -147,8 +148,10 @@ TEST(EncodeBitmap, WritesHeaderPaletteAndBodyInBothFormsAndEncodings)
         {tools::BitmapForm::Pbm, tools::BodyCompression::ByteRun1, "PBM "},
         {tools::BitmapForm::Pbm, tools::BodyCompression::Stored, "PBM "},
     };
+    // clang-format on
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.type) + (c.compression == tools::BodyCompression::Stored ? " stored" : " packed"));
+        SCOPED_TRACE(std::string(c.type) +
+                     (c.compression == tools::BodyCompression::Stored ? " stored" : " packed"));
         const Bytes file = tools::encodeBitmap(image, palette, {c.form, c.compression, 1, 1});
         const tooltest::Form form = tooltest::readForm(file);
         ASSERT_EQ(form.error, "");
@@ -168,4 +171,4 @@ TEST(EncodeBitmap, WritesHeaderPaletteAndBodyInBothFormsAndEncodings)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -15,10 +15,12 @@ double luminance(const Rgb& c)
 
 TEST(GamePalette, KeepsTheSixteenTextColours)
 {
+    // clang-format off
     const Rgb expected[16] = {
         {0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170}, {170, 0, 0}, {170, 0, 170}, {170, 85, 0}, {170, 170, 170},
         {85, 85, 85}, {85, 85, 255}, {85, 255, 85}, {85, 255, 255}, {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
     };
+    // clang-format on
     const tools::Palette p = tools::gamePalette();
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(p[static_cast<size_t>(i)], expected[i]) << "colour " << i;
@@ -43,15 +45,17 @@ TEST(GamePalette, PlainFloorIsBrownAndPlainSkyIsBlue)
 
 TEST(GamePalette, RampsFillEntries16To255AndRunFromDarkToLight)
 {
-    const std::vector<tools::Ramp> ramps = {tools::kStoneRamp, tools::kMortarRamp, tools::kBrownRamp, tools::kRedRamp,
-                                            tools::kBlueRamp, tools::kSkyRamp, tools::kGreenRamp, tools::kTealRamp,
-                                            tools::kIronRamp, tools::kGoldRamp};
+    const std::vector<tools::Ramp> ramps = {tools::kStoneRamp, tools::kMortarRamp, tools::kBrownRamp,
+                                            tools::kRedRamp,   tools::kBlueRamp,   tools::kSkyRamp,
+                                            tools::kGreenRamp, tools::kTealRamp,   tools::kIronRamp,
+                                            tools::kGoldRamp};
     const tools::Palette p = tools::gamePalette();
     int next = 16;
     for (const tools::Ramp& r : ramps) {
         EXPECT_EQ(r.first, next);
         for (int i = r.first + 1; i <= r.last(); ++i) {
-            EXPECT_GT(luminance(p[static_cast<size_t>(i)]), luminance(p[static_cast<size_t>(i - 1)])) << "entry " << i;
+            EXPECT_GT(luminance(p[static_cast<size_t>(i)]), luminance(p[static_cast<size_t>(i - 1)]))
+                << "entry " << i;
         }
         EXPECT_EQ(r.shade(0.0), r.first);
         EXPECT_EQ(r.shade(1.0), r.last());
@@ -74,4 +78,4 @@ TEST(GamePalette, CmapIsTheTriplesInOrder)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -13,8 +13,9 @@ namespace {
 struct VgaState {
     uint8_t misc = 0x63;
     std::array<uint8_t, 5> sequencer = {0x03, 0x01, 0x0F, 0x00, 0x0E};
-    std::array<uint8_t, 0x19> crtc = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x41, 0x00, 0x00, 0x00,
-                                      0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF};
+    std::array<uint8_t, 0x19> crtc = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00,
+                                      0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                      0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF};
     std::array<uint8_t, 9> graphics = {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF};
     std::array<uint8_t, 0x14> attribute = {};
     std::vector<std::string> faults;   // writes a real VGA would have refused or mistimed
@@ -46,9 +47,7 @@ VgaState play(const std::vector<uint8_t>& file)
             }
             vga.misc = value;
             break;
-        case 0x3C4:
-            store(vga.sequencer, "sequencer");
-            break;
+        case 0x3C4: store(vga.sequencer, "sequencer"); break;
         case 0x3D4:
             if (index >= vga.crtc.size()) {
                 vga.faults.push_back(where + ": CRTC index");
@@ -58,14 +57,9 @@ VgaState play(const std::vector<uint8_t>& file)
                 vga.crtc[index] = value;
             }
             break;
-        case 0x3CE:
-            store(vga.graphics, "graphics");
-            break;
-        case 0x3C0:
-            store(vga.attribute, "attribute");
-            break;
-        default:
-            vga.faults.push_back(where + ": unexpected port " + std::to_string(port));
+        case 0x3CE: store(vga.graphics, "graphics"); break;
+        case 0x3C0: store(vga.attribute, "attribute"); break;
+        default: vga.faults.push_back(where + ": unexpected port " + std::to_string(port));
         }
     }
     if ((vga.sequencer[0] & 0x03) != 0x03) {
@@ -79,7 +73,7 @@ struct Timing {
     int height = 0;
     double lineRateKHz = 0.0;
     double frameRateHz = 0.0;
-    int pitchBytes = 0;     // per plane and row
+    int pitchBytes = 0;   // per plane and row
     bool unchained = false;
     bool protectedAgain = false;
 };
@@ -127,11 +121,13 @@ struct ModeCase {
 
 TEST(RegisterFiles, DecodeToEachModeAtRatesAVgaMonitorTakes)
 {
+    // clang-format off
     const ModeCase cases[] = {
         {"256x240.256", 256, 240, 31.0}, {"256x256.256", 256, 256, 31.0}, {"320x200.256", 320, 200, 31.0},
         {"320x240.256", 320, 240, 31.0}, {"360x270.256", 360, 270, 31.0}, {"360x360.256", 360, 360, 31.0},
         {"400x300.256", 400, 300, 29.5},
     };
+    // clang-format on
     ASSERT_EQ(tools::modeTimings().size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const ModeCase& m = cases[i];
@@ -169,8 +165,9 @@ TEST(RegisterFiles, WriteTheProtectingRegisterAfterTheProtectedOnes)
 {
     // Put 0x11 first and the protected writes are lost: the check above would notice.
     std::vector<tools::RegisterRecord> records = tools::modeRecords(tools::modeTimings()[0]);
-    const auto last11 = std::find_if(records.begin(), records.end(),
-                                     [](const tools::RegisterRecord& r) { return r.port == 0x3D4 && r.index == 0x11; });
+    const auto last11 = std::find_if(records.begin(), records.end(), [](const tools::RegisterRecord& r) {
+        return r.port == 0x3D4 && r.index == 0x11;
+    });
     ASSERT_NE(last11, records.end());
     const tools::RegisterRecord protect = *last11;
     records.erase(last11);
@@ -178,4 +175,4 @@ TEST(RegisterFiles, WriteTheProtectingRegisterAfterTheProtectedOnes)
     EXPECT_FALSE(play(tools::encodeRecords(records)).faults.empty());
 }
 
-}  // namespace
+}   // namespace

@@ -99,4 +99,4 @@ TEST_F(RoundTrip, TheSkyAndEveryRegisterFileLoad)
     }
 }
 
-} // namespace
+}   // namespace

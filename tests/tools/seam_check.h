@@ -29,11 +29,12 @@ inline double seamRatio(int width, int height, const PictureValue& value, bool a
     for (int line = 0; line + 1 < lines; ++line) {
         inside.push_back(meanDifference(line, line + 1));
     }
-    std::nth_element(inside.begin(), inside.begin() + static_cast<std::ptrdiff_t>(inside.size() / 2), inside.end());
+    std::nth_element(inside.begin(), inside.begin() + static_cast<std::ptrdiff_t>(inside.size() / 2),
+                     inside.end());
     const double median = inside[inside.size() / 2];
     return meanDifference(lines - 1, 0) / median;
 }
 
 inline constexpr double kSeamless = 1.6;
 
-}  // namespace tooltest
+}   // namespace tooltest

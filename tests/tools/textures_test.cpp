@@ -19,6 +19,7 @@ struct TextureCase {
     SeeThrough seeThrough = SeeThrough::None;
 };
 
+// clang-format off
 constexpr TextureCase kCases[] = {
     {tools::kStone, 64, 64, SeeThrough::None},       {tools::kBrick, 64, 64, SeeThrough::None},
     {tools::kGrille, 64, 64, SeeThrough::Grille},    {tools::kWood, 64, 64, SeeThrough::None},
@@ -27,6 +28,7 @@ constexpr TextureCase kCases[] = {
     {tools::kFloor, 64, 64, SeeThrough::None},       {tools::kMetal, 64, 64, SeeThrough::None},
     {tools::kMossyStone, 64, 64, SeeThrough::None},
 };
+// clang-format on
 
 // Connected regions of texels that are (or are not) colour 0; the left and right edges join,
 // as they do on neighbouring faces.
@@ -79,9 +81,7 @@ TEST(Textures, HaveTheirSizesAndColourZeroOnlyWhereTheRaySeesThrough)
         const auto zeros = std::count(t.pixels.begin(), t.pixels.end(), tools::kSeeThrough);
         const double share = static_cast<double>(zeros) / static_cast<double>(t.pixels.size());
         switch (c.seeThrough) {
-        case SeeThrough::None:
-            EXPECT_EQ(zeros, 0);
-            break;
+        case SeeThrough::None: EXPECT_EQ(zeros, 0); break;
         case SeeThrough::Grille:
         case SeeThrough::Pattern:
             // Many separate gaps in one piece of solid work that holds together.
@@ -141,4 +141,4 @@ TEST(Textures, AreTheSameOnEveryDrawing)
     EXPECT_THROW(tools::drawTexture(tools::kTextureCount), std::out_of_range);
 }
 
-}  // namespace
+}   // namespace

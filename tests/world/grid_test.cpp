@@ -7,8 +7,14 @@
 namespace {
 
 // The fields are packed: gtest takes its arguments by reference, so hand it copies.
-uint16_t kindOf(const WallFace& face) { return face.kind; }
-uint32_t linkOf(const MapCell& cell) { return cell.objectLink; }
+uint16_t kindOf(const WallFace& face)
+{
+    return face.kind;
+}
+uint32_t linkOf(const MapCell& cell)
+{
+    return cell.objectLink;
+}
 
 struct FaceCase {
     uint8_t code;
@@ -18,6 +24,7 @@ struct FaceCase {
 
 TEST(SetFace, KindAndTextureOfACode)
 {
+    // clang-format off
     const FaceCase cases[] = {
         {0x00, 0x00, 0xFF},   // open; the texture byte wraps
         {0x09, 0x00, 0x08},   // open, although texture 8 exists
@@ -31,6 +38,7 @@ TEST(SetFace, KindAndTextureOfACode)
         {0x86, 0x82, 0x85},   // blocking see-through, texture 5 mirrored
         {0xFF, 0x00, 0xFE},
     };
+    // clang-format on
     for (const FaceCase& c : cases) {
         WallFace face{0x55, 0x5555};
         setFace(face, c.code);
@@ -41,8 +49,7 @@ TEST(SetFace, KindAndTextureOfACode)
 
 TEST(KindOfType, TheTable)
 {
-    const uint16_t given[12] = {0x00, 0x81, 0x81, 0x02, 0x81, 0x82,
-                                0x82, 0x83, 0x81, 0x00, 0x81, 0x81};
+    const uint16_t given[12] = {0x00, 0x81, 0x81, 0x02, 0x81, 0x82, 0x82, 0x83, 0x81, 0x00, 0x81, 0x81};
     for (int t = 0; t < 128; ++t) {
         EXPECT_EQ(kindOfType[t], t < 12 ? given[t] : 0) << "type " << t;
     }
@@ -83,6 +90,7 @@ struct ListedFace {
 
 TEST_F(BuiltWorld, ListedFaces)
 {
+    // clang-format off
     const ListedFace faces[] = {
         {9, 0, false, 0x00, 0xFF},   // outside the room
         {9, 9, true, 0x00, 0xFF},    // outside the room
@@ -98,6 +106,7 @@ TEST_F(BuiltWorld, ListedFaces)
         {6, 8, true, 0x02, 0x02},    // code 03
         {4, 0, true, 0x81, 0x07},    // the scrolling texture, code 08
     };
+    // clang-format on
     for (const ListedFace& f : faces) {
         const MapCell& cell = worldGrid[f.y][f.x];
         const WallFace& face = f.onX ? cell.faceX : cell.faceY;
@@ -148,4 +157,4 @@ TEST(BuildWorld, WritesOnlyTheLevelAndClearsTheSpares)
     std::memset(worldGrid, 0, sizeof(worldGrid));
 }
 
-} // namespace
+}   // namespace

@@ -119,13 +119,14 @@ protected:
 struct SpeedCase {
     const char* name;
     std::vector<uint8_t> keys;
-    Fixed dx, dy;        // heading 0: forward along +x, side toward -y
+    Fixed dx, dy;   // heading 0: forward along +x, side toward -y
     int32_t turn;
     int32_t eye;
 };
 
 TEST_F(Player, SpeedsOfKeysAloneAndTogether)
 {
+    // clang-format off
     const SpeedCase cases[] = {
         {"Up", {kUp}, 0x4000, 0, 0, 0},
         {"Down", {kDown}, -0x4000, 0, 0, 0},
@@ -146,6 +147,7 @@ TEST_F(Player, SpeedsOfKeysAloneAndTogether)
         {"pad +", {kPadPlus}, 0, 0, 0, 0x2000},
         {"pad - and +", {kPadMinus, kPadPlus}, 0, 0, 0, 0},
     };
+    // clang-format on
     for (const SpeedCase& c : cases) {
         SCOPED_TRACE(c.name);
         releaseAll();
@@ -172,6 +174,7 @@ struct HeadingCase {
 
 TEST_F(Player, StepFollowsTheHeadingDrawn)
 {
+    // clang-format off
     const HeadingCase cases[] = {
         {0x4000, kUp, 0, 0x4000},
         {0x2000, kUp, 0x2D41, 0x2D41},   // 0xB504 and 0xB505 times a quarter, rounded down
@@ -179,6 +182,7 @@ TEST_F(Player, StepFollowsTheHeadingDrawn)
         {0x4000, kPgDn, 0x4000, 0},      // side: a quarter turn below the heading
         {0xC000, kDown, 0, 0x4000},
     };
+    // clang-format on
     for (const HeadingCase& c : cases) {
         SCOPED_TRACE(c.angle);
         releaseAll();
@@ -248,22 +252,26 @@ struct KindCase {
 
 struct Direction {
     Angle angle;
-    int x, y;       // the cell whose face stands on the line two lines ahead
+    int x, y;   // the cell whose face stands on the line two lines ahead
     bool onX;
     Fixed stopX, stopY;
 };
 
 TEST_F(Player, StraightIntoFacesOfEveryKind)
 {
+    // clang-format off
     const KindCase kinds[] = {
         {0x01, true}, {0x03, false}, {0x83, false}, {0x05, true}, {0x06, true},
         {0x86, true}, {0x07, true},  {0x08, true},  {0x09, false}, {0x8A, true},
     };
+    // clang-format on
+    // clang-format off
     const Direction directions[] = {
         {0x0000, 18, 16, true, 18 * kCell - kGuard, kMid},
         {0x4000, 16, 18, false, kMid, 18 * kCell - kGuard},
         {0x8000, 15, 16, true, 15 * kCell + kGuard, kMid},
     };
+    // clang-format on
     const int n = 12;   // three cells
     for (const Direction& d : directions) {
         for (const KindCase& k : kinds) {
@@ -286,8 +294,8 @@ TEST_F(Player, StraightIntoFacesOfEveryKind)
 // The direction of a step as an Angle, computed as the slide turn computes it.
 Angle stepAngle(Fixed mx, Fixed my)
 {
-    const double a = std::atan2(-static_cast<double>(my), static_cast<double>(mx)) * (-32768.0)
-                     / 3.141592653589793;
+    const double a =
+        std::atan2(-static_cast<double>(my), static_cast<double>(mx)) * (-32768.0) / 3.141592653589793;
     return static_cast<Angle>(static_cast<int32_t>(a));
 }
 
@@ -333,10 +341,12 @@ struct NoTurnCase {
 
 TEST_F(Player, NoTurnAtAQuarterTurnOrMore)
 {
+    // clang-format off
     const NoTurnCase cases[] = {
         {"backing in, heading perpendicular", 0x8000, kDown},
         {"strafing in, slide exactly a quarter turn off", 0x4000, kPgDn},
     };
+    // clang-format on
     for (const NoTurnCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::memset(worldGrid, 0, sizeof(worldGrid));
@@ -352,7 +362,7 @@ TEST_F(Player, NoTurnAtAQuarterTurnOrMore)
 
 struct EndCase {
     const char* name;
-    bool alongY;    // walking +y past faces near the line Y = 17, else +x past X = 17
+    bool alongY;   // walking +y past faces near the line Y = 17, else +x past X = 17
     int x, y;
     bool onX;
     uint8_t code;
@@ -363,6 +373,7 @@ struct EndCase {
 TEST_F(Player, PassingTheEndOfAFace)
 {
     // From the middle of cell (16, 16), one cell in four frames.
+    // clang-format off
     const EndCase cases[] = {
         {"row behind, 1/32 beyond its end", false, 17, 15, true, 0x01, 16 * kCell + 0x800, true},
         {"row behind, just under 1/16 beyond", false, 17, 15, true, 0x01, 16 * kCell + 0xFFF, true},
@@ -382,6 +393,7 @@ TEST_F(Player, PassingTheEndOfAFace)
         {"y: perpendicular, 1/16 away", true, 17, 17, true, 0x01, 17 * kCell - 0x1000, false},
         {"y: perpendicular behind", true, 16, 17, true, 0x01, 16 * kCell + 0x800, true},
     };
+    // clang-format on
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::memset(worldGrid, 0, sizeof(worldGrid));
@@ -419,6 +431,7 @@ TEST_F(Player, BothPlanesCrossedInOneStep)
     const Fixed plane = 17 * kCell - kGuard;
     const Fixed farY = 16 * kCell + 0x800 + fixedMul(sinOf(0x3800), 0xFE00);
     const Fixed farX = 16 * kCell + 0x100 + fixedMul(cosOf(0x0D00), 0xFE00);
+    // clang-format off
     const CornerCase cases[] = {
         // The path meets the x plane beyond the wall's end, but the y face holds it in the row
         // where the x face stands: the second look at the x face stops it too.
@@ -437,6 +450,7 @@ TEST_F(Player, BothPlanesCrossedInOneStep)
         {"stopped in y, x goes on", {{15, 17, false}, {17, 17, true}}, 16 * kCell + 0x100,
          16 * kCell + 0xEC00, 0x0D00, -127, farX, plane},
     };
+    // clang-format on
     for (const CornerCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::memset(worldGrid, 0, sizeof(worldGrid));
@@ -554,6 +568,7 @@ struct MouseCase {
 
 TEST_F(Player, MouseTurnsAndWalksOrWithTheRightButtonStrafesAndMovesTheEye)
 {
+    // clang-format off
     const MouseCase cases[] = {
         {0, 10, 4, -2048, 0, -640, 0},
         {0, -3, -2, 1024, 0, 192, 0},
@@ -562,9 +577,9 @@ TEST_F(Player, MouseTurnsAndWalksOrWithTheRightButtonStrafesAndMovesTheEye)
         {2, 10, 4, 0, -5120, 0, 1024},
         {3, -6, -8, 0, 3072, 0, -2048},
     };
+    // clang-format on
     for (const MouseCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "buttons " << c.buttons << " motion " << c.mx << ","
-                                        << c.my);
+        SCOPED_TRACE(testing::Message() << "buttons " << c.buttons << " motion " << c.mx << "," << c.my);
         place(kMid, kMid, 0);
         eyeHeight = 0x8000;
         rig.machine.setMouseButtons(c.buttons);
@@ -629,6 +644,7 @@ struct EdgeTest {
 
 TEST_F(Player, TestsBeyondTheGridFindBlockingFacesAndReadNothing)
 {
+    // clang-format off
     const EdgeTest cases[] = {
         {crossesFaceX, "crossesFaceX", -1, 0, 0x8000, true},
         {crossesFaceX, "crossesFaceX", 5, -1, -0x8000, true},
@@ -650,9 +666,10 @@ TEST_F(Player, TestsBeyondTheGridFindBlockingFacesAndReadNothing)
         {crossesFaceX, "crossesFaceX", 1, 5, 0x58000, false},
         {crossesFaceY, "crossesFaceY", 5, 1, 0x58000, false},
     };
+    // clang-format on
     for (const EdgeTest& c : cases) {
-        EXPECT_EQ(c.test(c.x, c.y, c.k), c.result) << c.name << "(" << c.x << ", " << c.y
-                                                   << ", " << c.k << ")";
+        EXPECT_EQ(c.test(c.x, c.y, c.k), c.result)
+            << c.name << "(" << c.x << ", " << c.y << ", " << c.k << ")";
     }
 }
 
@@ -668,6 +685,7 @@ TEST_F(Player, NoStepLeavesTheGrid)
 {
     constexpr Fixed kFar = 32 * kCell - kGuard;
     constexpr int n = 12;
+    // clang-format off
     const EdgeWalk cases[] = {
         {"column 0 toward -x", 0x8000, 0x8000, 0x8000, kUp, kGuard, 0x8000},
         {"row 0 toward -y", 0x8000, 0x8000, 0xC000, kUp, 0x8000 - n, kGuard},  // cos is -1 raw
@@ -682,6 +700,7 @@ TEST_F(Player, NoStepLeavesTheGrid)
         {"into the far corner", 31 * kCell + 0x8000, 31 * kCell + 0x8000, 0x2000, kUp, kFar,
          kFar},
     };
+    // clang-format on
     for (const EdgeWalk& c : cases) {
         SCOPED_TRACE(c.name);
         releaseAll();
@@ -699,4 +718,4 @@ TEST_F(Player, NoStepLeavesTheGrid)
     }
 }
 
-} // namespace
+}   // namespace
