@@ -296,84 +296,71 @@ uint8_t Vga::readPort(uint16_t port, uint64_t nowNs)
 
 void Vga::writePort(uint16_t port, uint8_t value, uint64_t nowNs)
 {
+    // The CRT controller and input status 1 move with the miscellaneous output's I/O select.
+    if (port == crtcIndexPort_ || port == crtcIndexPort_ + 1) {
+        writeCrtcPort(port, value, nowNs);
+        return;
+    }
     if (port == inputStatus1Port_) {
-        featureControl_ = value;
-        return;
-    }
-    if (port == crtcIndexPort_) {
-        crtcIndex_ = value;
-        return;
-    }
-    if (port == crtcIndexPort_ + 1) {
-        writeCrtc(value, nowNs);
+        writeGeneralPort(port, value, nowNs);
         return;
     }
     switch (port) {
-    case port::kAttributeIndexData: writeAttribute(value, nowNs); break;
     case port::kMiscOutputWrite:
-        misc_.value = value;
-        inputStatus1Port_ = misc_.ioAddressSelect() ? port::kInputStatus1Colour : port::kInputStatus1Mono;
-        crtcIndexPort_ = misc_.ioAddressSelect() ? port::kCrtcIndexColour : port::kCrtcIndexMono;
-        updateGeometry(nowNs);
-        break;
-    case port::kVideoSubsystemEnable: videoSubsystemEnable_ = value; break;
-    case port::kSequencerIndex: sequencerIndex_ = value; break;
-    case port::kSequencerData:
-        if (RegisterByte* r = sequencer_.at(sequencerIndex_)) {
-            r->value = value;
-            updateWritePath();
-            // The map mask, written for every column drawn, changes what the beam shows nowhere.
-            if (r != &sequencer_.mapMask) {
-                updateGeometry(nowNs);
-            }
-        }
-        break;
+    case port::kVideoSubsystemEnable: writeGeneralPort(port, value, nowNs); break;
+    case port::kSequencerIndex:
+    case port::kSequencerData: writeSequencerPort(port, value, nowNs); break;
+    case port::kGraphicsIndex:
+    case port::kGraphicsData: writeGraphicsPort(port, value, nowNs); break;
+    case port::kAttributeIndexData: writeAttributePort(value, nowNs); break;
     case port::kDacPelMask:
-        pelMask_ = value;
-        updateAllColours();
-        break;
     case port::kDacReadIndex:
-        dacReadIndex_ = value;
-        dacReadComponent_ = 0;
-        dacReading_ = true;
-        break;
     case port::kDacWriteIndex:
-        dacWriteIndex_ = value;
-        dacWriteComponent_ = 0;
-        dacReading_ = false;
-        break;
-    case port::kDacData: writeDacData(value); break;
-    case port::kGraphicsIndex: graphicsIndex_ = value; break;
-    case port::kGraphicsData:
-        if (RegisterByte* r = graphics_.at(graphicsIndex_)) {
-            r->value = value;
-            updateWritePath();
-            // The map mask, written for every column drawn, changes what the beam shows nowhere.
-            if (r != &sequencer_.mapMask) {
-                updateGeometry(nowNs);
-            }
-        }
-        break;
+    case port::kDacData: writeDacPort(port, value); break;
     default: break;
     }
 }
 
-void Vga::writeAttribute(uint8_t value, uint64_t nowNs)
+void Vga::writeGeneralPort(uint16_t port, uint8_t value, uint64_t nowNs)
 {
-    if (!attributeExpectsData_) {
-        attributeIndex_ = static_cast<uint8_t>(value & 0x3F);
-        attributeExpectsData_ = true;
+    if (port == inputStatus1Port_) {
+        featureControl_ = value;
         return;
     }
-    attributeExpectsData_ = false;
-    if (RegisterByte* r = attribute_.at(static_cast<uint8_t>(attributeIndex_ & 0x1F))) {
-        r->value = value;
+    if (port == port::kVideoSubsystemEnable) {
+        videoSubsystemEnable_ = value;
+        return;
+    }
+    misc_.value = value;
+    inputStatus1Port_ = misc_.ioAddressSelect() ? port::kInputStatus1Colour : port::kInputStatus1Mono;
+    crtcIndexPort_ = misc_.ioAddressSelect() ? port::kCrtcIndexColour : port::kCrtcIndexMono;
+    updateGeometry(nowNs);
+}
+
+void Vga::writeSequencerPort(uint16_t port, uint8_t value, uint64_t nowNs)
+{
+    if (port == port::kSequencerIndex) {
+        sequencerIndex_ = value;
+        return;
+    }
+    RegisterByte* r = sequencer_.at(sequencerIndex_);
+    if (r == nullptr) {
+        return;
+    }
+    r->value = value;
+    updateWritePath();
+    // The map mask, written for every column drawn, changes what the beam shows nowhere.
+    if (r != &sequencer_.mapMask) {
         updateGeometry(nowNs);
     }
 }
 
-void Vga::writeCrtc(uint8_t value, uint64_t nowNs)
+void Vga::writeCrtcPort(uint16_t port, uint8_t value, uint64_t nowNs)
 {
+    if (port == crtcIndexPort_) {
+        crtcIndex_ = value;
+        return;
+    }
     RegisterByte* r = crtc_.at(crtcIndex_);
     if (r == nullptr) {
         return;
@@ -392,6 +379,60 @@ void Vga::writeCrtc(uint8_t value, uint64_t nowNs)
     const bool addressOnly = crtcIndex_ >= 0x0A && crtcIndex_ <= 0x0F;
     if (!addressOnly) {
         updateGeometry(nowNs);
+    }
+}
+
+void Vga::writeGraphicsPort(uint16_t port, uint8_t value, uint64_t nowNs)
+{
+    if (port == port::kGraphicsIndex) {
+        graphicsIndex_ = value;
+        return;
+    }
+    RegisterByte* r = graphics_.at(graphicsIndex_);
+    if (r == nullptr) {
+        return;
+    }
+    r->value = value;
+    updateWritePath();
+    // Of the graphics controller only the miscellaneous register (text or graphics) reaches the
+    // scan-out; the rest steer the memory path, and the bit mask is written for every column.
+    if (r == &graphics_.miscellaneous) {
+        updateGeometry(nowNs);
+    }
+}
+
+void Vga::writeAttributePort(uint8_t value, uint64_t nowNs)
+{
+    if (!attributeExpectsData_) {
+        attributeIndex_ = static_cast<uint8_t>(value & 0x3F);
+        attributeExpectsData_ = true;
+        return;
+    }
+    attributeExpectsData_ = false;
+    if (RegisterByte* r = attribute_.at(static_cast<uint8_t>(attributeIndex_ & 0x1F))) {
+        r->value = value;
+        updateGeometry(nowNs);
+    }
+}
+
+void Vga::writeDacPort(uint16_t port, uint8_t value)
+{
+    switch (port) {
+    case port::kDacPelMask:
+        pelMask_ = value;
+        updateAllColours();
+        break;
+    case port::kDacReadIndex:
+        dacReadIndex_ = value;
+        dacReadComponent_ = 0;
+        dacReading_ = true;
+        break;
+    case port::kDacWriteIndex:
+        dacWriteIndex_ = value;
+        dacWriteComponent_ = 0;
+        dacReading_ = false;
+        break;
+    default: writeDacData(value); break;
     }
 }
 

@@ -86,8 +86,13 @@ private:
     static constexpr uint8_t kPaletteAddressSource = 0x20;   // attribute index bit 5
 
     void storeThroughLogic(uint16_t offset, uint8_t value);
-    void writeAttribute(uint8_t value, uint64_t nowNs);
-    void writeCrtc(uint8_t value, uint64_t nowNs);
+    // One handler per register group, as writePort hands the ports out.
+    void writeGeneralPort(uint16_t port, uint8_t value, uint64_t nowNs);   // misc, feature, enable
+    void writeSequencerPort(uint16_t port, uint8_t value, uint64_t nowNs);
+    void writeCrtcPort(uint16_t port, uint8_t value, uint64_t nowNs);
+    void writeGraphicsPort(uint16_t port, uint8_t value, uint64_t nowNs);
+    void writeAttributePort(uint8_t value, uint64_t nowNs);
+    void writeDacPort(uint16_t port, uint8_t value);
     void writeDacData(uint8_t value);
     uint8_t readDacData();
     void updateWritePath();

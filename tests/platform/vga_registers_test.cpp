@@ -36,6 +36,20 @@ TEST_F(VgaRegistersTest, ModeThirteenLeavesTheStandardValues)
     EXPECT_TRUE(host.lastModeGraphics);
 }
 
+TEST_F(VgaRegistersTest, GraphicsMiscellaneousSwitchesTheScanOutBetweenTextAndGraphics)
+{
+    // Bit 0 of graphics register 6 is the only graphics-controller bit the scan-out reads; the
+    // geometry must follow it, and the registers of the memory path must leave it alone.
+    writeGraphics(0x06, 0x04);
+    EXPECT_EQ(machine.timing().width, 0);
+    writeGraphics(0x08, 0x0F);
+    writeGraphics(0x05, 0x00);
+    EXPECT_EQ(machine.timing().width, 0);
+    writeGraphics(0x06, 0x05);
+    EXPECT_EQ(machine.timing().width, 320);
+    EXPECT_EQ(machine.timing().height, 200);
+}
+
 TEST_F(VgaRegistersTest, ProtectBitKeepsRegistersZeroToSeven)
 {
     ASSERT_EQ(machine.crtc(0x11) & 0x80, 0x80);
