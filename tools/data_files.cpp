@@ -16,13 +16,13 @@ namespace tools {
 
 namespace {
 
-constexpr BitmapLayout kIlbmPacked{BitmapForm::Ilbm, BodyCompression::ByteRun1, 1, 1};
-constexpr BitmapLayout kIlbmStored{BitmapForm::Ilbm, BodyCompression::Stored, 1, 1};
+// Every bitmap is a PBM: its BODY is chunky by definition, so other IFF readers see the picture
+// that the program shows. The ".lbm" names stay, since the program and the list use them.
 constexpr BitmapLayout kPbmPacked{BitmapForm::Pbm, BodyCompression::ByteRun1, 1, 1};
 constexpr BitmapLayout kPbmStored{BitmapForm::Pbm, BodyCompression::Stored, 1, 1};
 
 // A 320x200 picture fills a 4:3 screen, so its pixels are 5 wide to 6 tall.
-constexpr BitmapLayout kTitleLayout{BitmapForm::Ilbm, BodyCompression::ByteRun1, 5, 6};
+constexpr BitmapLayout kTitleLayout{BitmapForm::Pbm, BodyCompression::ByteRun1, 5, 6};
 
 std::vector<uint8_t> bytesOf(const std::string& text)
 {
@@ -45,17 +45,17 @@ const std::vector<TextureFile>& textureFiles()
 {
     // clang-format off
     static const std::vector<TextureFile> kFiles = {
-        {"stone.lbm", kIlbmPacked},    // 0
+        {"stone.lbm", kPbmPacked},    // 0
         {"brick.pbm", kPbmPacked},     // 1
-        {"grille.lbm", kIlbmStored},   // 2
+        {"grille.lbm", kPbmStored},   // 2
         {"wood.pbm", kPbmStored},      // 3
-        {"lattice.lbm", kIlbmPacked},  // 4
+        {"lattice.lbm", kPbmPacked},  // 4
         {"bars.pbm", kPbmPacked},      // 5
-        {"mirror.lbm", kIlbmPacked},   // 6
+        {"mirror.lbm", kPbmPacked},   // 6
         {"banner.pbm", kPbmStored},    // 7
-        {"floor.lbm", kIlbmStored},    // 8
+        {"floor.lbm", kPbmStored},    // 8
         {"metal.pbm", kPbmPacked},     // 9
-        {"moss.lbm", kIlbmPacked},     // 10
+        {"moss.lbm", kPbmPacked},     // 10
     };
     // clang-format on
     return kFiles;
@@ -81,7 +81,7 @@ std::vector<DataFile> buildDataFiles()
     files.insert(files.end(), textures.begin(), textures.end());
 
     files.push_back({"zz.lbm", encodeBitmap(drawTitle(), titlePalette(), kTitleLayout)});
-    files.push_back({"pal.lbm", encodeBitmap(paletteSwatch(), palette, kIlbmPacked)});
+    files.push_back({"pal.lbm", encodeBitmap(paletteSwatch(), palette, kPbmPacked)});
     files.push_back({"clouds.dat", drawClouds().pixels});
     for (const ModeTiming& mode : modeTimings()) {
         files.push_back({mode.fileName, encodeRecords(modeRecords(mode))});

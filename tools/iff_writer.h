@@ -1,7 +1,9 @@
 #pragma once
 // Writing IFF files: a FORM of flat chunks, the ByteRun1 packer, and ILBM/PBM bitmaps whose BODY
 // holds chunky pixels (one byte per pixel, rows top first), the layout the program's loader reads
-// for both form types.
+// for both form types. Only the PBM form is chunky for other IFF readers too (an ILBM of theirs
+// holds bit planes), so files meant for other tools are PBMs; the chunky ILBM serves the tests
+// of the program's loader.
 
 #include <cstdint>
 #include <span>

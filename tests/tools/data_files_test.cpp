@@ -78,7 +78,7 @@ TEST_F(DataFiles, AreTheFilesTheBuildExpects)
     EXPECT_EQ(built, expected);
 }
 
-TEST_F(DataFiles, ResourceListNamesElevenTexturesInBothFormsAndEncodings)
+TEST_F(DataFiles, ResourceListNamesElevenPbmTexturesInBothEncodings)
 {
     const std::vector<uint8_t>& text = file("resource.dat");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12) << "the count and one entry a line";
@@ -96,14 +96,14 @@ TEST_F(DataFiles, ResourceListNamesElevenTexturesInBothFormsAndEncodings)
         ASSERT_EQ(files->count(e.name), 1u);
         const tooltest::Bitmap b = tooltest::decodeBitmap(file(e.name));
         ASSERT_EQ(b.error, "");
-        EXPECT_TRUE(b.form == "ILBM" || b.form == "PBM ");
+        // Other IFF readers take an ILBM body as bit planes; a PBM is chunky for all of them.
+        EXPECT_EQ(b.form, "PBM ");
         EXPECT_GE(b.width, e.columns);
         EXPECT_GE(b.height, e.rows);
         EXPECT_LE(b.storedBodySize, 65535u);
         kinds.insert({b.form, b.compression});
     }
-    EXPECT_EQ(kinds,
-              (std::set<std::pair<std::string, int>>{{"ILBM", 0}, {"ILBM", 1}, {"PBM ", 0}, {"PBM ", 1}}));
+    EXPECT_EQ(kinds, (std::set<std::pair<std::string, int>>{{"PBM ", 0}, {"PBM ", 1}}));
     EXPECT_EQ(list[8].columns, 64);
     EXPECT_EQ(list[8].rows, 64);
 }
@@ -113,6 +113,7 @@ TEST_F(DataFiles, TexturesAndPaletteImageCarryTheGamePalette)
     const std::vector<uint8_t> game = tools::cmapBytes(tools::gamePalette());
     const tooltest::Bitmap pal = tooltest::decodeBitmap(file("pal.lbm"));
     ASSERT_EQ(pal.error, "");
+    EXPECT_EQ(pal.form, "PBM ");
     EXPECT_EQ(pal.cmap, game);
     for (const Entry& e : resourceList()) {
         EXPECT_EQ(tooltest::decodeBitmap(file(e.name)).cmap, game) << e.name;
@@ -123,6 +124,7 @@ TEST_F(DataFiles, TitleIsAPackedFullScreenPictureWithItsOwnPalette)
 {
     const tooltest::Bitmap title = tooltest::decodeBitmap(file("zz.lbm"));
     ASSERT_EQ(title.error, "");
+    EXPECT_EQ(title.form, "PBM ");
     EXPECT_EQ(title.width, 320);
     EXPECT_EQ(title.height, 200);
     EXPECT_EQ(title.compression, 1);

@@ -2,11 +2,16 @@
 // reads it at start-up.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "display/modes.h"
 #include "display/video.h"
@@ -97,6 +102,86 @@ TEST_F(RoundTrip, TheSkyAndEveryRegisterFileLoad)
         EXPECT_EQ(loadRegisterFile(path.c_str(), records), fs::file_size(mode.name) / 4) << mode.name;
         EXPECT_GT(fs::file_size(mode.name), 0u) << mode.name;
     }
+}
+
+struct Rgb24 {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;   // three bytes a pixel, rows top first
+};
+
+// A binary PPM of maxval 255, as netpbm writes it; an empty picture when it is anything else.
+Rgb24 readPpm(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    Rgb24 picture;
+    in >> magic >> picture.width >> picture.height >> maxval;
+    in.get();
+    if (!in || magic != "P6" || maxval != 255 || picture.width <= 0 || picture.height <= 0) {
+        return {};
+    }
+    picture.rgb.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3);
+    in.read(reinterpret_cast<char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
+    return in ? picture : Rgb24{};
+}
+
+// The bitmap as the program holds it, each pixel through the file's own colour table.
+Rgb24 programPicture(const char* name)
+{
+    Bitmap bitmap;
+    loadBitmap(bitmap, name);
+    EXPECT_TRUE(unpackBody(bitmap));
+    Rgb24 picture{bitmap.header.w, bitmap.header.h, {}};
+    for (uint32_t i = 0; i < static_cast<uint32_t>(picture.width * picture.height); ++i) {
+        const uint8_t index = bitmap.body.data[i];
+        for (int c = 0; c < 3; ++c) {
+            picture.rgb.push_back(3u * index + c < bitmap.cmap.length ? bitmap.cmap.data[3 * index + c] : 0);
+        }
+    }
+    return picture;
+}
+
+bool haveProgram(const char* name)
+{
+    return std::system(("command -v " + std::string(name) + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// netpbm's reader, one that has read IFF files for decades, is the outside witness: it must see
+// in every bitmap of ours the picture that the program shows.
+TEST_F(RoundTrip, AnotherIffReaderSeesTheProgramsPictureInEveryBitmap)
+{
+    if (!haveProgram("ilbmtoppm")) {
+        GTEST_SKIP() << "ilbmtoppm is not installed (scripts/install-deps installs netpbm)";
+    }
+    const fs::path ppm =
+        fs::temp_directory_path() / ("velmora-ilbmtoppm-" + std::to_string(getpid()) + ".ppm");
+    std::vector<std::string> names = {"zz.lbm", "pal.lbm"};
+    std::ifstream list("resource.dat");
+    int count = 0;
+    list >> count;
+    for (int i = 0; i < count; ++i) {
+        int columns = 0;
+        std::string name;
+        list >> columns >> columns >> columns >> name;
+        names.push_back(name);
+    }
+    ASSERT_TRUE(list) << "resource.dat";
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string command = "ilbmtoppm " + name + " > " + ppm.string() + " 2> /dev/null";
+        if (std::system(command.c_str()) != 0) {
+            ADD_FAILURE() << "ilbmtoppm refuses the file";
+            continue;
+        }
+        const Rgb24 theirs = readPpm(ppm);
+        const Rgb24 ours = programPicture(name.c_str());
+        EXPECT_EQ(theirs.width, ours.width);
+        EXPECT_EQ(theirs.height, ours.height);
+        EXPECT_TRUE(theirs.rgb == ours.rgb);
+    }
+    fs::remove(ppm);
 }
 
 }   // namespace
