@@ -13,7 +13,9 @@ namespace platform::core {
 void syncDisplay(Machine& machine);
 // syncDisplay, and the end of a run of input status reads.
 void enterCall(Machine& machine);
-// Runs the keyboard interrupts that are due: interrupt flag set, IRQ 1 not in service.
+// Runs the keyboard interrupts that are due: interrupt flag set, IRQ 1 not in service and not
+// masked, a byte in the controller. Called at every instant at which one of these comes true,
+// so that a pending interrupt is never left for a later port access.
 void takeInterrupts(Machine& machine);
 
 uint8_t readPort(Machine& machine, uint16_t port);

@@ -23,7 +23,6 @@ int consoleKey()
     Machine& machine = Machine::current();
     Machine::Devices& d = machine.devices();
     core::enterCall(machine);
-    core::takeInterrupts(machine);
     uint8_t key = 0;
     if (d.bios.takeKey(key)) {
         return key;
@@ -58,14 +57,12 @@ void delayMs(unsigned ms)
     Machine& machine = Machine::current();
     Machine::Devices& d = machine.devices();
     core::enterCall(machine);
-    core::takeInterrupts(machine);
     Host& host = machine.host();
     const uint64_t end = host.nowNs() + static_cast<uint64_t>(ms) * 1000000u;
     // Idle from retrace to retrace, so that the host sees every one on the way.
     for (uint64_t now = host.nowNs(); now < end; now = host.nowNs()) {
         host.idleUntilNs(std::min(end, d.vga.nextRetraceStartNs(now)));
         core::syncDisplay(machine);
-        core::takeInterrupts(machine);
     }
 }
 

@@ -153,6 +153,9 @@ Machine::Devices& Machine::devices()
 void Machine::keyboardInput(uint8_t scanCode)
 {
     devices_->keyboard.deliver(scanCode);
+    // The processor takes the interrupt between two instructions, not at its next port access:
+    // a byte delivered while the flag is set is handled before the program goes on.
+    core::takeInterrupts(*this);
 }
 void Machine::setMousePresent(bool present)
 {

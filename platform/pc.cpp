@@ -57,7 +57,6 @@ uint8_t inb(uint16_t port)
     Machine& machine = Machine::current();
     Machine::Devices& d = machine.devices();
     core::syncDisplay(machine);
-    core::takeInterrupts(machine);
     uint8_t value = 0;
     if (d.vga.isInputStatus1(port)) {
         value = readInputStatus1(machine, port);
@@ -75,6 +74,8 @@ void outb(uint16_t port, uint8_t value)
     core::enterCall(machine);
     machine.devices().trace.record(TraceEvent::Kind::Out, port, value);
     core::writePort(machine, port, value);
+    // An end of interrupt or an unmasked IRQ 1 lets the controller raise the next byte at once.
+    core::takeInterrupts(machine);
 }
 
 void outw(uint16_t port, uint16_t value)
@@ -84,6 +85,7 @@ void outw(uint16_t port, uint16_t value)
     machine.devices().trace.record(TraceEvent::Kind::OutWord, port, value);
     core::writePort(machine, port, static_cast<uint8_t>(value & 0xFF));
     core::writePort(machine, static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+    core::takeInterrupts(machine);
 }
 
 InterruptHandler getVector(uint8_t number)
@@ -142,10 +144,14 @@ void int86(uint8_t number, Registers& regs)
     case 0x33: d.mouse.call(regs); break;
     default: {
         // Any other number goes to its vector's handler; an empty vector returns at once.
-        SoftwareInterruptScope scope(d.processor);
-        if (InterruptHandler handler = d.processor.vectors[number]) {
-            handler();
+        {
+            SoftwareInterruptScope scope(d.processor);
+            if (InterruptHandler handler = d.processor.vectors[number]) {
+                handler();
+            }
         }
+        // The return from the interrupt puts the flag back; what waited for it is taken now.
+        core::takeInterrupts(machine);
         break;
     }
     }

@@ -28,12 +28,16 @@ void testKeyboardHandler()
     }
 }
 
+// The machine under test, for handlers, which are plain functions.
+Machine* machine_ = nullptr;
+
 class InterruptsTest : public PlatformTest {
 protected:
     void SetUp() override
     {
         handlerLog = HandlerLog{};
         handlerLog.bios = getVector(9);
+        machine_ = &machine;
     }
 };
 
@@ -59,6 +63,64 @@ TEST_F(InterruptsTest, KeyboardInterruptWaitsForTheFlagAndForTheEndOfTheLastOne)
     static_cast<void>(inb(port::kSystemControlB));
     EXPECT_EQ(handlerLog.codes, (std::vector<uint8_t>{0x1E, 0x9E}));
     EXPECT_EQ(inb(port::kKeyboardData), 0x9E);
+}
+
+// A byte waits only while the processor cannot take its interrupt, and is taken at the instant
+// it can: at the delivery itself when nothing holds it back, or at the step that ends the hold,
+// never at a later port access.
+TEST_F(InterruptsTest, PendingInterruptIsTakenTheMomentItCanBe)
+{
+    struct Case {
+        const char* hold;
+        void (*holdIt)();
+        void (*release)();
+    };
+    const Case cases[] = {
+        {"nothing", nullptr, nullptr},
+        {"the interrupt flag", [] { disableInterrupts(); }, [] { enableInterrupts(); }},
+        {"IRQ 1 masked", [] { outb(port::kPicMask, 0x02); }, [] { outb(port::kPicMask, 0x00); }},
+        {"IRQ 1 in service",
+         [] {
+             handlerLog.endInterrupt = false;
+             machine_->keyboardInput(0x30);
+             handlerLog.codes.clear();
+         },
+         [] { outb(port::kPicCommand, port::kNonSpecificEoi); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hold);
+        handlerLog = HandlerLog{};
+        setVector(9, testKeyboardHandler);
+        if (c.holdIt != nullptr) {
+            c.holdIt();
+        }
+        handlerLog.endInterrupt = true;
+        machine.keyboardInput(0x1E);
+        if (c.release != nullptr) {
+            static_cast<void>(inb(port::kGamePort));
+            outb(port::kCrtcIndexColour, 0x0C);
+            delayMs(1);
+            EXPECT_TRUE(handlerLog.codes.empty());
+            c.release();
+        }
+        EXPECT_EQ(handlerLog.codes, std::vector<uint8_t>{0x1E});
+        EXPECT_TRUE(interruptsEnabled());
+    }
+}
+
+// A software interrupt's handler runs with the flag clear; a byte delivered meanwhile is taken
+// as the interrupt returns, before the caller goes on.
+TEST_F(InterruptsTest, ByteDeliveredDuringASoftwareInterruptIsTakenAtItsReturn)
+{
+    setVector(9, testKeyboardHandler);
+    setVector(0x60, [] {
+        machine_->keyboardInput(0x1E);
+        handlerLog.flagInside = !handlerLog.codes.empty();
+    });
+    Registers regs;
+    int86(0x60, regs);
+    EXPECT_FALSE(handlerLog.flagInside) << "taken inside the software interrupt";
+    EXPECT_EQ(handlerLog.codes, std::vector<uint8_t>{0x1E});
 }
 
 TEST_F(InterruptsTest, BiosHandlerAcknowledgesAndFillsItsBuffer)
@@ -140,6 +202,7 @@ TEST_F(InterruptsTest, DivideErrorVectorEndsTheProgram)
 TEST_F(InterruptsTest, HandlerLeavingByExceptionPutsTheFlagBack)
 {
     setVector(9, [] { dosExit(2); });
+    disableInterrupts();
     machine.keyboardInput(0x1E);
     try {
         enableInterrupts();
