@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -89,8 +90,9 @@ class Replay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("velmora-replay-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');   // a parameterised test's name
+        dir_ = fs::temp_directory_path() / ("velmora-replay-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -204,5 +206,105 @@ TEST_F(Replay, AStopSignalEndsTheFrameLoopLikeEscAndEarlierAtOnce)
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGTERM);
 }
+
+// Every key of the movement table acts in the movement of the frame whose events bring it: a tap
+// of frame f changes picture f + 1 (what frame f + 1 draws) and nothing before it, and a key held
+// over frames f .. f + 2 acts in each of them, exactly as a tap in each would. The pictures are
+// compared with a run without the key, so what moves by itself in view does not matter.
+struct KeyRow {
+    const char* key;     // a script key name
+    const char* setUp;   // script lines that make its action visible
+    int seenAfter = 1;   // the first picture that shows a tap of frame f is f + seenAfter
+};
+
+void PrintTo(const KeyRow& row, std::ostream* out)
+{
+    *out << row.key;
+}
+
+constexpr int kKeyFrame = 4;
+constexpr int kKeyFrames = kKeyFrame + 5;
+
+// Sky off, turned to face the open room, the window two steps smaller: floor, sky, help and
+// window size can all be seen to change, and so can every move.
+constexpr const char* kKeyStage = "0 key tap s\n0 key tap pad5\n0 key tap comma\n1 key tap comma\n";
+
+// clang-format off
+const KeyRow kKeyRows[] = {
+    {"home", ""},     {"up", ""},       {"pgup", ""},     {"left", ""},
+    {"pad5", ""},     {"right", ""},    {"end", ""},      {"down", ""},
+    {"pgdn", ""},     {"padminus", ""}, {"padplus", ""},  {"esc", ""},
+    {"f", ""},        {"s", ""},        {"h", ""},        {"comma", ""},
+    {"period", ""},
+    // J switches the stick on, centred where it stands; moved in the next frame, it turns.
+    {"j", "0 joy 1.0 0\n5 joy -1.0 0\n", 2},
+};
+// clang-format on
+
+class KeyTiming : public Replay, public ::testing::WithParamInterface<KeyRow> {
+protected:
+    // Runs the stage, the row's set-up and the given lines; returns the pictures written.
+    std::vector<Image> run(const std::string& name, const std::string& lines)
+    {
+        const fs::path script = dir_ / (name + ".txt");
+        std::ofstream(script) << kKeyStage << GetParam().setUp << lines;
+        const fs::path pngs = dir_ / name;
+        const Outcome outcome = replay("--script '" + script.string() + "' --frames " +
+                                           std::to_string(kKeyFrames) + " --png '" + pngs.string() + "' 4",
+                                       dir_);
+        EXPECT_EQ(outcome.status, 0) << outcome.output;
+        std::vector<Image> pictures;
+        for (int k = 0;; ++k) {
+            char file[32];
+            std::snprintf(file, sizeof file, "frame-%05d.png", k);
+            Image image;
+            if (!fs::exists(pngs / file) || !readPng(pngs / file, image)) {
+                return pictures;
+            }
+            pictures.push_back(std::move(image));
+        }
+    }
+    static std::string at(int frame, const std::string& event)
+    {
+        return std::to_string(frame) + " " + event + "\n";
+    }
+};
+
+TEST_P(KeyTiming, ATapActsInItsFrameAndAHeldKeyInEveryFrame)
+{
+    const std::string key = GetParam().key;
+    const std::vector<Image> without = run("without", "");
+    const std::vector<Image> tap = run("tap", at(kKeyFrame, "key tap " + key));
+    const std::vector<Image> held =
+        run("held", at(kKeyFrame, "key down " + key) + at(kKeyFrame + 3, "key up " + key));
+    ASSERT_EQ(without.size(), static_cast<size_t>(kKeyFrames));
+    if (key == "esc") {
+        // The frame whose movement sees Esc is the last one.
+        EXPECT_EQ(tap.size(), static_cast<size_t>(kKeyFrame + 1));
+        EXPECT_EQ(held.size(), static_cast<size_t>(kKeyFrame + 1));
+        return;
+    }
+    ASSERT_EQ(tap.size(), without.size());
+    const int seen = kKeyFrame + GetParam().seenAfter;
+    for (int k = 0; k < seen; ++k) {
+        EXPECT_TRUE(tap[k].rgb == without[k].rgb)
+            << "picture " << k << " shows the tap of frame " << kKeyFrame;
+    }
+    EXPECT_FALSE(tap[seen].rgb == without[seen].rgb)
+        << "the tap of frame " << kKeyFrame << " did not act in that frame's movement";
+
+    const std::vector<Image> taps =
+        run("taps", at(kKeyFrame, "key tap " + key) + at(kKeyFrame + 1, "key tap " + key) +
+                        at(kKeyFrame + 2, "key tap " + key));
+    ASSERT_EQ(held.size(), taps.size());
+    for (size_t k = 0; k < held.size(); ++k) {
+        EXPECT_TRUE(held[k].rgb == taps[k].rgb) << "picture " << k << ": held is not a tap in every frame";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MovementTable, KeyTiming, ::testing::ValuesIn(kKeyRows),
+                         [](const ::testing::TestParamInfo<KeyRow>& info) {
+                             return std::string(info.param.key);
+                         });
 
 }   // namespace

@@ -32,6 +32,13 @@ taps=(
     comma:comma
     period:period
     f:f                  # floor on again
+    right:KP_Right       # the rest of the movement table but J (no stick here) and Esc (last)
+    pgup:Prior
+    end:KP_End
+    down:KP_Down
+    padminus:KP_Subtract
+    padplus:KP_Add
+    padplus:KP_Add
 )
 stepFrames=3   # replay frames from one tap to the next
 stepWaitS=60   # for one tap to show: generous, for a loaded machine and the sanitizers
@@ -71,9 +78,8 @@ fail() {
 }
 
 # The replay of the same taps, one every stepFrames frames from frame 1. A tap of frame f acts in
-# frame f or f + 1 (a key whose press is still pending when the frame loop reads it acts in the
-# next one), so the picture of tap i is the frame before the next tap, and the frame after it must
-# be the same: nothing in view moves by itself.
+# frame f's movement and shows from picture f + 1; the picture of tap i is taken as the frame
+# before the next tap, and the frame after it must be the same: nothing in view moves by itself.
 script=$work/taps.txt
 : >"$script"
 for i in "${!taps[@]}"; do
