@@ -9,16 +9,20 @@
 namespace platform::core {
 
 // Brings the display up to the host's time: latches the start address and tells the host when
-// a vertical retrace has begun since the last call.
-void syncDisplay(Machine& machine);
+// a vertical retrace has begun since the last call. Returns the time it brought it to.
+uint64_t syncDisplay(Machine& machine);
 // syncDisplay, and the end of a run of input status reads.
 void enterCall(Machine& machine);
+// The start of a port write, and its time: a write the beam and the picture cannot see (see
+// Vga::writeIsUnseen) reads no clock and takes the time of the last sync; any other is
+// enterCall's.
+uint64_t enterWrite(Machine& machine, uint16_t port);
 // Runs the keyboard interrupts that are due: interrupt flag set, IRQ 1 not in service and not
 // masked, a byte in the controller. Called at every instant at which one of these comes true,
 // so that a pending interrupt is never left for a later port access.
 void takeInterrupts(Machine& machine);
 
 uint8_t readPort(Machine& machine, uint16_t port);
-void writePort(Machine& machine, uint16_t port, uint8_t value);
+void writePort(Machine& machine, uint16_t port, uint8_t value, uint64_t nowNs);
 
 }   // namespace platform::core

@@ -41,20 +41,32 @@ private:
 
 // ---- the steps of a call ----------------------------------------------------------------------
 
-void core::syncDisplay(Machine& machine)
+uint64_t core::syncDisplay(Machine& machine)
 {
     Vga& vga = machine.devices().vga;
-    if (vga.advanceTo(machine.host().nowNs())) {
+    const uint64_t nowNs = machine.host().nowNs();
+    if (vga.advanceTo(nowNs)) {
         // The frame the beam has just finished is what the monitor showed, rate text and all.
         machine.host().verticalRetrace(machine);
         vga.latchStartAddress();
     }
+    return nowNs;
 }
 
 void core::enterCall(Machine& machine)
 {
     syncDisplay(machine);
     machine.devices().poll.lastCallWasStatusRead = false;
+}
+
+uint64_t core::enterWrite(Machine& machine, uint16_t port)
+{
+    Machine::Devices& d = machine.devices();
+    d.poll.lastCallWasStatusRead = false;
+    if (Vga::isVgaPort(port) && d.vga.writeIsUnseen(port)) {
+        return d.vga.syncedNs();
+    }
+    return syncDisplay(machine);
 }
 
 void core::takeInterrupts(Machine& machine)
@@ -90,7 +102,7 @@ uint8_t core::readPort(Machine& machine, uint16_t portNumber)
     return 0xFF;   // an empty bus
 }
 
-void core::writePort(Machine& machine, uint16_t portNumber, uint8_t value)
+void core::writePort(Machine& machine, uint16_t portNumber, uint8_t value, uint64_t nowNs)
 {
     Machine::Devices& d = machine.devices();
     switch (portNumber) {
@@ -101,7 +113,7 @@ void core::writePort(Machine& machine, uint16_t portNumber, uint8_t value)
     default: break;
     }
     if (Vga::isVgaPort(portNumber)) {
-        d.vga.writePort(portNumber, value, machine.host().nowNs());
+        d.vga.writePort(portNumber, value, nowNs);
     }
 }
 

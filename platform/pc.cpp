@@ -71,9 +71,9 @@ uint8_t inb(uint16_t port)
 void outb(uint16_t port, uint8_t value)
 {
     Machine& machine = Machine::current();
-    core::enterCall(machine);
+    const uint64_t nowNs = core::enterWrite(machine, port);
     machine.devices().trace.record(TraceEvent::Kind::Out, port, value);
-    core::writePort(machine, port, value);
+    core::writePort(machine, port, value, nowNs);
     // An end of interrupt or an unmasked IRQ 1 lets the controller raise the next byte at once.
     core::takeInterrupts(machine);
 }
@@ -81,10 +81,14 @@ void outb(uint16_t port, uint8_t value)
 void outw(uint16_t port, uint16_t value)
 {
     Machine& machine = Machine::current();
-    core::enterCall(machine);
+    const uint64_t lowNs = core::enterWrite(machine, port);
     machine.devices().trace.record(TraceEvent::Kind::OutWord, port, value);
-    core::writePort(machine, port, static_cast<uint8_t>(value & 0xFF));
-    core::writePort(machine, static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+    core::writePort(machine, port, static_cast<uint8_t>(value & 0xFF), lowNs);
+    // The high byte goes to the data port under the index the low byte has just set: the map
+    // mask, written for every column drawn, needs no clock.
+    const auto high = static_cast<uint16_t>(port + 1);
+    const uint64_t highNs = core::enterWrite(machine, high);
+    core::writePort(machine, high, static_cast<uint8_t>(value >> 8), highNs);
     core::takeInterrupts(machine);
 }
 

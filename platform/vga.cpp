@@ -124,7 +124,7 @@ RegisterByte* AttributeRegisters::at(uint8_t index)
     return const_cast<RegisterByte*>(std::as_const(*this).at(index));
 }
 
-Vga::Vga(uint64_t nowNs)
+Vga::Vga(uint64_t nowNs) : syncedNs_(nowNs)
 {
     updateWritePath();
     updateAllColours();
@@ -291,6 +291,27 @@ uint8_t Vga::readPort(uint16_t port, uint64_t nowNs)
     case port::kGraphicsIndex: return graphicsIndex_;
     case port::kGraphicsData: return graphicsController(graphicsIndex_);
     default: return 0xFF;   // nothing answers there
+    }
+}
+
+bool Vga::writeIsUnseen(uint16_t port) const
+{
+    constexpr uint8_t kMapMaskIndex = 0x02;
+    constexpr uint8_t kGraphicsModeIndex = 0x05;
+    constexpr uint8_t kMiscellaneousIndex = 0x06;
+    if (port == crtcIndexPort_) {
+        return true;
+    }
+    switch (port) {
+    case port::kSequencerIndex:
+    case port::kGraphicsIndex:
+    case port::kDacReadIndex:
+    case port::kDacWriteIndex: return true;
+    // The map mask is written for every column drawn.
+    case port::kSequencerData: return sequencerIndex_ == kMapMaskIndex;
+    case port::kGraphicsData:
+        return graphicsIndex_ != kGraphicsModeIndex && graphicsIndex_ != kMiscellaneousIndex;
+    default: return false;
     }
 }
 
@@ -583,6 +604,7 @@ void Vga::updateGeometry(uint64_t nowNs)
 
 bool Vga::advanceTo(uint64_t nowNs)
 {
+    syncedNs_ = nowNs;
     return beam_.takeRetraceStarts(nowNs) != 0;
 }
 

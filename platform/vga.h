@@ -59,11 +59,18 @@ public:
     uint8_t readPort(uint16_t port, uint64_t nowNs);
     void writePort(uint16_t port, uint8_t value, uint64_t nowNs);
     bool isInputStatus1(uint16_t port) const { return port == inputStatus1Port_; }
+    // Whether a write to the port, with the indices as they are, leaves the beam and the picture
+    // as they are: an index, the map mask, a register of the graphics controller's write and
+    // read paths. Such a write needs no clock and no display brought up to date first.
+    bool writeIsUnseen(uint16_t port) const;
 
     // ---- the beam ----
     // Brings the display up to now; true when a vertical retrace began since the last call.
     // The caller then latches the start address, after the frame just scanned is taken.
     bool advanceTo(uint64_t nowNs);
+    // The host time of the last advanceTo (or of the machine's start): a write the beam cannot
+    // see is put there rather than read from the clock.
+    uint64_t syncedNs() const { return syncedNs_; }
     void latchStartAddress();
     bool inVerticalRetrace(uint64_t nowNs) const { return beam_.inVerticalRetrace(nowNs); }
     uint64_t nextRetraceChangeNs(uint64_t nowNs) const { return beam_.nextRetraceChangeNs(nowNs); }
@@ -148,6 +155,7 @@ private:
     ScanGeometry geometry_;
     Beam beam_;
     uint16_t latchedStart_ = 0;
+    uint64_t syncedNs_ = 0;
 };
 
 }   // namespace platform

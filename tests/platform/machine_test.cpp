@@ -40,5 +40,70 @@ TEST(MachineTest, StatusReadsWithOtherAccessesBetweenAreNoPoll)
     EXPECT_GT(host.nowNs(), 1000u);
 }
 
+// Counts the clock reads: on the real clock each costs the host a system call.
+class ClockCountingHost : public VirtualHost {
+public:
+    uint64_t nowNs() override
+    {
+        ++reads;
+        return VirtualHost::nowNs();
+    }
+    int reads = 0;
+};
+
+TEST(MachineTest, OnlyAccessesTheBeamOrThePictureCanSeeReadTheClock)
+{
+    struct AccessCase {
+        const char* what;
+        void (*access)();
+        bool readsClock;
+    };
+    // clang-format off
+    const AccessCase cases[] = {
+        {"map mask", [] { outw(port::kSequencerIndex, 0x0F02); }, false},
+        {"graphics bit mask", [] { outw(port::kGraphicsIndex, 0xFF08); }, false},
+        {"DAC write index", [] { outb(port::kDacWriteIndex, 5); }, false},
+        {"CRTC index", [] { outb(port::kCrtcIndexColour, 0x0C); }, false},
+        {"start address", [] { outw(port::kCrtcIndexColour, 0x120C); }, true},
+        {"DAC data", [] { outb(port::kDacData, 1); }, true},
+        {"clocking mode", [] { outw(port::kSequencerIndex, 0x0101); }, true},
+        {"graphics miscellaneous", [] { outw(port::kGraphicsIndex, 0x0506); }, true},
+        {"interrupt controller", [] { outb(port::kPicCommand, port::kNonSpecificEoi); }, true},
+        {"input status", [] { static_cast<void>(inb(port::kInputStatus1Colour)); }, true},
+    };
+    // clang-format on
+    ClockCountingHost host;
+    Machine machine(host);
+    Registers regs;
+    regs.ax = 0x0013;
+    int86(0x10, regs);
+    for (const AccessCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.reads = 0;
+        c.access();
+        EXPECT_EQ(host.reads != 0, c.readsClock);
+    }
+    // The unseen writes took effect all the same.
+    EXPECT_EQ(machine.sequencer(0x02), 0x0F);
+    EXPECT_EQ(machine.graphicsController(0x08), 0xFF);
+}
+
+TEST(MachineTest, StartAddressWrittenAfterARetraceWaitsForTheNextOne)
+{
+    CountingHost host;
+    Machine machine(host);
+    Registers regs;
+    regs.ax = 0x0013;
+    int86(0x10, regs);
+    // A retrace begins while the program makes no call, as it does while it draws.
+    host.advanceNs(machine.nextVerticalRetraceNs() - host.nowNs() + 1000);
+    const int before = host.retraces;
+    outw(port::kCrtcIndexColour, 0x200C);
+    static_cast<void>(inb(port::kSystemControlB));
+    EXPECT_EQ(host.retraces, before + 1);
+    EXPECT_EQ(machine.latchedStartAddress(), 0x0000);
+    EXPECT_EQ(machine.crtc(0x0C), 0x20);
+}
+
 }   // namespace
 }   // namespace platform::test
