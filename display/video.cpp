@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/pc.h"
 #include "platform/ports.h"
@@ -102,28 +103,27 @@ void drawText(int16_t x, int16_t y, uint8_t colour, const char* text)
     if (y >= screenHeight) {
         return;
     }
-    uint8_t plane = static_cast<uint8_t>(1 << (x & 3));
-    uint16_t dest = pixelOffset(x, y);
-    for (const char* c = text; *c != '\0'; ++c) {
-        const auto ch = static_cast<uint8_t>(*c);
-        // The BIOS font covers characters 0..127 only; the others leave a blank cell rather
-        // than read past the glyph table.
-        if (ch >= kFontCharacters) {
-            dest = static_cast<uint16_t>(dest + 2);
-            continue;
-        }
-        const uint8_t* glyph = fontGlyphs + kGlyphBytes * ch;
-        for (uint8_t bit = 0x80; bit != 0; bit = static_cast<uint8_t>(bit >> 1)) {
-            selectPlanes(plane);
+    // Pixel column i of the text (bit i & 7 of character i >> 3) lies in plane (x + i) & 3:
+    // the columns of one plane are drawn together, so that each plane is selected once.
+    const int lead = x & 3;
+    const uint16_t first = pixelOffset(x, y);
+    const int columns = kGlyphBytes * static_cast<int>(std::strlen(text));
+    for (int p = 0; p < 4 && p < columns; ++p) {
+        selectPlanes(static_cast<uint8_t>(1 << ((lead + p) & 3)));
+        for (int i = p; i < columns; i += 4) {
+            const auto ch = static_cast<uint8_t>(text[i >> 3]);
+            // The BIOS font covers characters 0..127 only; the others leave a blank cell rather
+            // than read past the glyph table.
+            if (ch >= kFontCharacters) {
+                continue;
+            }
+            const uint8_t* glyph = fontGlyphs + kGlyphBytes * ch;
+            const auto bit = static_cast<uint8_t>(0x80 >> (i & 7));
+            const auto dest = static_cast<uint16_t>(first + ((lead + i) >> 2));
             for (int r = 0; r < kGlyphBytes; ++r) {
                 if ((glyph[r] & bit) != 0) {
                     platform::videoStore(static_cast<uint16_t>(dest + r * pitch), colour);
                 }
-            }
-            plane = static_cast<uint8_t>(plane << 1);
-            if (plane == 0x10) {
-                plane = 1;
-                ++dest;
             }
         }
     }

@@ -180,22 +180,33 @@ TEST_F(VideoTest, FillRectFillsItsRowsTopFirst)
     }
 }
 
-TEST_F(VideoTest, TextIsDrawnGlyphColumnByGlyphColumn)
+TEST_F(VideoTest, TextIsDrawnAPlaneAtATime)
 {
     ASSERT_NE(fontGlyphs, nullptr);
-    fillBackground(7);
-    const Planes background = snapshot();
-    Planes expected = background;
-    modelText(expected, 3, 20, 9, "AB");
-    ASSERT_TRUE(expected != background) << "the glyphs of A and B are empty";
-    machine.setTrace(true);
-    drawText(3, 20, 9, "AB");
-    const std::vector<uint8_t> masks = mapMasks();
-    EXPECT_TRUE(snapshot() == expected);
-    // One map mask per glyph column: pixels 3 .. 10 and 11 .. 18, starting in plane 3.
-    ASSERT_EQ(masks.size(), 16u);
-    for (size_t i = 0; i < masks.size(); ++i) {
-        EXPECT_EQ(masks[i], 1 << ((3 + i) & 3)) << i;
+    struct TextCase {
+        int16_t x;
+        const char* text;
+        std::vector<uint8_t> masks;
+    };
+    // clang-format off
+    const TextCase cases[] = {
+        {3, "AB", {0x08, 0x01, 0x02, 0x04}},   // pixels 3 .. 18, from plane 3
+        {6, "W", {0x04, 0x08, 0x01, 0x02}},
+        {0, "", {}},
+    };
+    // clang-format on
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        fillBackground(7);
+        const Planes background = snapshot();
+        Planes expected = background;
+        modelText(expected, c.x, 20, 9, c.text);
+        ASSERT_EQ(expected != background, c.text[0] != '\0') << "the glyphs are empty";
+        machine.setTrace(true);
+        drawText(c.x, 20, 9, c.text);
+        EXPECT_EQ(mapMasks(), c.masks);
+        machine.setTrace(false);
+        EXPECT_TRUE(snapshot() == expected);
     }
 }
 
