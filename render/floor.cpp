@@ -30,13 +30,18 @@ namespace {
 // one store per row. A run is shorter than the window, which is no taller than the screen.
 constexpr int32_t kMaxRun = kMaxScreenRows;
 
+// Clones exist for x86 only; other targets (WebAssembly among them) build the one version.
+#if defined(__x86_64__) || defined(__i386__)
+#define VELMORA_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VELMORA_AVX2_CLONES
+#endif
+
 // Bits 0..15 of x = eye + fixedMul(d, dir) are bits 0..15 of eye plus bits 16..31 of the
 // 64-bit product d * dir, which are those of its low 32 bits; the floor reads bits 10..15.
 // Cloned for AVX2, whose eight-lane 32-bit multiply the baseline instruction set lacks.
-__attribute__((target_clones("avx2", "default"))) void floorOffsets(uint16_t* offsets, const Fixed* distances,
-                                                                    int32_t count, uint32_t originX,
-                                                                    uint32_t originY, uint32_t dirX,
-                                                                    uint32_t dirY)
+VELMORA_AVX2_CLONES void floorOffsets(uint16_t* offsets, const Fixed* distances, int32_t count,
+                                      uint32_t originX, uint32_t originY, uint32_t dirX, uint32_t dirY)
 {
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t d = static_cast<uint32_t>(distances[i]);
@@ -55,10 +60,9 @@ inline bool shortDirection(Fixed dir)
     return dir >= -32768 && dir <= 32767;
 }
 
-__attribute__((target_clones("avx2", "default"))) void skyOffsets(uint16_t* offsets, const Fixed* distances,
-                                                                  int32_t count, uint32_t originX,
-                                                                  uint32_t originY, Fixed dirX, Fixed dirY,
-                                                                  uint32_t origin)
+VELMORA_AVX2_CLONES void skyOffsets(uint16_t* offsets, const Fixed* distances, int32_t count,
+                                    uint32_t originX, uint32_t originY, Fixed dirX, Fixed dirY,
+                                    uint32_t origin)
 {
     for (int32_t i = 0; i < count; ++i) {
         const int32_t d = distances[i];
