@@ -2,8 +2,11 @@
 BUILD   := build
 RELEASE := $(BUILD)/release
 ASAN    := $(BUILD)/asan
+WEB     := $(BUILD)/web
 JOBS    ?= $(shell nproc)
 MODE    ?=
+# Emscripten's optimiser finds its node modules (acorn) in Debian's folder.
+EMENV   := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
 
 .PHONY: all deps build build-asan test run bench clean
 
@@ -26,10 +29,22 @@ build-asan: deps
 		-DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
-# Every test, then every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
-test: build build-asan
+# The browser build (emscripten): the replay runner for node in build/web/node. The data files
+# are the native generator's.
+.PHONY: web
+web: deps
+	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS) --target velmora_data
+	@$(EMENV) emcmake cmake -S . -B $(WEB) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DVELMORA_DATA_SOURCE=$(abspath $(RELEASE))/data >/dev/null
+	@$(EMENV) cmake --build $(WEB) -j $(JOBS)
+
+# Every test, then every test again under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# the browser build's in node.
+test: build build-asan web
 	@cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
 	@cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+	@cd $(WEB) && ctest --output-on-failure -j $(JOBS)
 
 run: build
 	@cd $(RELEASE)/data && ../host/velmora $(MODE)

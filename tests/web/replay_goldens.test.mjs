@@ -1,0 +1,72 @@
+// The replay runner built for node reproduces every reviewed picture of tests/goldens: the
+// browser build's 32-bit long, exceptions and code generation against the native pictures.
+//
+//     VELMORA_REPLAY_JS=build/web/node/velmora-replay.js VELMORA_DATA_DIR=build/release/data \
+//         node --test tests/web/replay_goldens.test.mjs
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { readPng, comparePictures } from './png.mjs';
+
+const goldens = join(dirname(fileURLToPath(import.meta.url)), '..', 'goldens');
+const replay = process.env.VELMORA_REPLAY_JS && resolve(process.env.VELMORA_REPLAY_JS);
+const data = process.env.VELMORA_DATA_DIR;
+
+function runs() {
+    const table = [];
+    readFileSync(join(goldens, 'runs.txt'), 'utf8').split('\n').forEach((line, i) => {
+        const words = line.replace(/#.*/, '').trim().split(/\s+/).filter((w) => w !== '');
+        if (words.length === 0) {
+            return;
+        }
+        assert.equal(words.length, 4, `runs.txt line ${i + 1}: expected <name> <mode> <frames> <script or ->`);
+        const [name, mode, frames, script] = words;
+        table.push({ name, mode, frames, script: script === '-' ? '' : script });
+    });
+    return table;
+}
+
+function replayRun(run, out) {
+    const args = ['--no-experimental-fetch', replay, '--frames', run.frames, '--png', out];
+    if (run.script !== '') {
+        args.push('--script', join(goldens, run.script));
+    }
+    args.push(run.mode);
+    return new Promise((done) => {
+        execFile(process.execPath, args, { cwd: data, timeout: 300_000, maxBuffer: 1 << 24 },
+                 (error, stdout, stderr) => done({ error, output: stdout + stderr }));
+    });
+}
+
+test('replay runner for node against the goldens', { concurrency: true }, async (t) => {
+    assert.ok(replay && existsSync(replay), `VELMORA_REPLAY_JS (${replay}) is no file`);
+    assert.ok(data && existsSync(join(data, 'resource.dat')), `VELMORA_DATA_DIR (${data}) holds no data`);
+    const table = runs();
+    assert.ok(table.length > 0, 'runs.txt names no run');
+    await Promise.all(table.map((run) =>
+        t.test(run.name, async () => {
+            const out = mkdtempSync(join(tmpdir(), `velmora-web-golden-${run.name}-`));
+            const { error, output } = await replayRun(run, out);
+            assert.equal(error, null, `the replay failed: ${error}\n${output}`);
+            const frames = readdirSync(join(goldens, run.name)).filter((f) => f.endsWith('.png'));
+            assert.ok(frames.length > 0, `no reviewed pictures in ${run.name}/`);
+            const problems = [];
+            for (const frame of frames) {
+                const replayed = join(out, frame);
+                if (!existsSync(replayed)) {
+                    problems.push(`${frame}: the replay wrote no such frame`);
+                    continue;
+                }
+                const diff = comparePictures(readPng(join(goldens, run.name, frame)), readPng(replayed));
+                if (diff !== '') {
+                    problems.push(`${frame}: ${diff}`);
+                }
+            }
+            assert.deepEqual(problems, [], `${run.name}: the replay's pictures are left in ${out}`);
+            rmSync(out, { recursive: true, force: true });
+        })));
+});
