@@ -5,6 +5,7 @@ ASAN    := $(BUILD)/asan
 WEB     := $(BUILD)/web
 JOBS    ?= $(shell nproc)
 MODE    ?=
+PORT    ?= 8017
 # Emscripten's optimiser finds its node modules (acorn) in Debian's folder.
 EMENV   := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
 
@@ -29,9 +30,9 @@ build-asan: deps
 		-DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
-# The browser build (emscripten): the replay runner for node in build/web/node. The data files
-# are the native generator's.
-.PHONY: web
+# The browser build (emscripten): the page in build/web, ready for any static server, and the
+# replay runner for node. The data files are the native generator's.
+.PHONY: web serve
 web: deps
 	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS) --target velmora_data
@@ -39,8 +40,12 @@ web: deps
 		-DVELMORA_DATA_SOURCE=$(abspath $(RELEASE))/data >/dev/null
 	@$(EMENV) cmake --build $(WEB) -j $(JOBS)
 
+# The page on the loopback address only (PORT=0 lets the system pick a port).
+serve: web
+	@node host/web/serve.mjs $(WEB) $(PORT)
+
 # Every test, then every test again under AddressSanitizer and UndefinedBehaviorSanitizer, then
-# the browser build's in node.
+# the browser build's in node and headless Chromium.
 test: build build-asan web
 	@cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
 	@cd $(ASAN) && ctest --output-on-failure -j $(JOBS)

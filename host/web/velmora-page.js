@@ -1,0 +1,278 @@
+// The page around the program: it picks the mode from ?mode=N, starts velmora.js, shows the PC's
+// text output and its pictures, and queues the browser's input for the program (web_main.cpp
+// takes the queue at every wait). window.velmora tells a test what happened: frames started,
+// the first walk frame, when the first picture came and how the run ended.
+'use strict';
+
+(() => {
+    const kModes = ['256x240', '256x256', '320x200', '320x240', '360x270', '360x360', '400x300'];
+
+    // Event kinds of the queue, as web_main.cpp reads them.
+    const kKey = 1, kMotion = 2, kButtons = 3, kStick = 4;
+
+    // KeyboardEvent.code to the USB usage code that the window's key table (host/keymap.cpp)
+    // turns into set-1 scan codes.
+    const kUsb = {
+        Enter: 0x28, Escape: 0x29, Backspace: 0x2a, Tab: 0x2b, Space: 0x2c, Minus: 0x2d, Equal: 0x2e,
+        BracketLeft: 0x2f, BracketRight: 0x30, Backslash: 0x31, Semicolon: 0x33, Quote: 0x34,
+        Backquote: 0x35, Comma: 0x36, Period: 0x37, Slash: 0x38,
+        Home: 0x4a, PageUp: 0x4b, End: 0x4d, PageDown: 0x4e,
+        ArrowRight: 0x4f, ArrowLeft: 0x50, ArrowDown: 0x51, ArrowUp: 0x52,
+        NumpadSubtract: 0x56, NumpadAdd: 0x57, NumpadDecimal: 0x63,
+        ControlLeft: 0xe0, ShiftLeft: 0xe1, AltLeft: 0xe2, ShiftRight: 0xe5,
+    };
+    for (let i = 0; i < 26; ++i) {
+        kUsb['Key' + String.fromCharCode(65 + i)] = 0x04 + i;
+    }
+    for (let i = 1; i <= 9; ++i) {
+        kUsb['Digit' + i] = 0x1d + i;
+        kUsb['Numpad' + i] = 0x58 + i;
+    }
+    kUsb.Digit0 = 0x27;
+    kUsb.Numpad0 = 0x62;
+    for (let i = 1; i <= 11; ++i) {
+        kUsb['F' + i] = 0x39 + i;
+    }
+
+    const $ = (id) => document.getElementById(id);
+    const screen = $('screen'), canvas = $('picture'), text = $('text'), status = $('status');
+    const fullscreenButton = $('fullscreen');
+
+    const state = window.velmora = {
+        mode: null,
+        frames: 0,            // frame starts of the program's frame loop
+        firstPictureMs: null, // performance.now() of the first picture shown
+        firstWalkFrame: null, // { width, height, rgba } of the first frame of the walk
+        ended: null,          // the exit status once the program has ended
+    };
+
+    const params = new URLSearchParams(location.search);
+    const modeText = params.get('mode');
+    const mode = modeText !== null && /^[0-6]$/.test(modeText) ? Number(modeText) : null;
+    if (mode === null) {
+        showModeButtons(modeText);
+        return;
+    }
+    state.mode = mode;
+    document.title = `Velmora ${kModes[mode]}`;
+
+    function showModeButtons(asked) {
+        const box = $('mode-buttons');
+        kModes.forEach((name, i) => {
+            const b = document.createElement('button');
+            b.type = 'button';
+            b.textContent = `${i + 1}. ${name}`;
+            b.addEventListener('click', () => { location.search = `?mode=${i}`; });
+            box.appendChild(b);
+        });
+        // The PC's menu takes the digit keys 1 to 7.
+        window.addEventListener('keydown', (e) => {
+            const digit = Number(e.key);
+            if (digit >= 1 && digit <= kModes.length) {
+                location.search = `?mode=${digit - 1}`;
+            }
+        });
+        if (asked !== null) {
+            status.textContent = `There is no mode "${asked}": choose one of 1 to 7.`;
+        }
+        $('modes').hidden = false;
+    }
+
+    // --- the picture ---
+
+    const context = canvas.getContext('2d', { alpha: false });
+    let image = null;
+
+    // 4:3, as a monitor shows every mode, at the largest whole multiple that fits.
+    function fitCanvas() {
+        const w = canvas.width, h = canvas.width * 3 / 4;
+        const roomW = screen.clientWidth, roomH = screen.clientHeight;
+        const k = Math.max(1, Math.floor(Math.min(roomW / w, roomH / h)));
+        canvas.style.width = `${k * w}px`;
+        canvas.style.height = `${k * h}px`;
+    }
+    window.addEventListener('resize', fitCanvas);
+
+    function present(rgba, width, height) {
+        if (image === null || image.width !== width || image.height !== height) {
+            canvas.width = width;
+            canvas.height = height;
+            image = new ImageData(width, height);
+            fitCanvas();
+        }
+        image.data.set(rgba);
+        context.putImageData(image, 0, 0);
+        if (state.firstPictureMs === null) {
+            state.firstPictureMs = performance.now();
+        }
+    }
+
+    function showText(on) {
+        text.hidden = !on;
+        canvas.hidden = on;
+        fullscreenButton.hidden = on;
+        if (!on) {
+            fitCanvas();
+        }
+    }
+
+    // --- input ---
+
+    const events = [];
+    const push = (kind, a, b, c) => { events.push([kind, a | 0, b | 0, c | 0]); };
+    const pointerLocked = () => document.pointerLockElement === canvas;
+    let keyboardLocked = false;
+    let escapeFreesUntil = 0;     // an Esc within this time ended a lock: it is the browser's
+    let escapeDownSent = false;
+
+    // Esc first frees the mouse or leaves full screen (the browser does that itself); only then
+    // is it the PC's Esc. In full screen with the keyboard lock, Esc is the PC's at once.
+    function escapeIsBrowsers() {
+        return pointerLocked() || (document.fullscreenElement && !keyboardLocked) ||
+               performance.now() < escapeFreesUntil;
+    }
+
+    function onKey(e, down) {
+        const usb = kUsb[e.code];
+        if (usb === undefined || state.ended !== null || e.ctrlKey && e.code !== 'ControlLeft' ||
+            e.metaKey) {
+            return;
+        }
+        e.preventDefault();
+        if (e.code === 'Escape') {
+            if (down) {
+                escapeDownSent = !escapeIsBrowsers();
+                if (!escapeDownSent) {
+                    return;
+                }
+            } else if (!escapeDownSent) {
+                return;
+            }
+        }
+        push(kKey, usb, down ? 1 : 0);
+    }
+    window.addEventListener('keydown', (e) => onKey(e, true));
+    window.addEventListener('keyup', (e) => onKey(e, false));
+
+    const lockEnded = () => { escapeFreesUntil = performance.now() + 250; };
+    document.addEventListener('pointerlockchange', () => {
+        if (!pointerLocked()) {
+            lockEnded();
+            push(kButtons, 0);
+        }
+        updateStatus();
+    });
+    document.addEventListener('fullscreenchange', () => {
+        if (!document.fullscreenElement) {
+            lockEnded();
+            keyboardLocked = false;
+        }
+        fitCanvas();
+        updateStatus();
+    });
+
+    canvas.addEventListener('click', () => {
+        if (!pointerLocked() && state.ended === null && canvas.requestPointerLock) {
+            canvas.requestPointerLock();
+        }
+    });
+    document.addEventListener('mousemove', (e) => {
+        if (pointerLocked()) {
+            push(kMotion, e.movementX, e.movementY);
+        }
+    });
+    const buttons = (e) => { if (pointerLocked()) { push(kButtons, e.buttons & 7); } };
+    document.addEventListener('mousedown', buttons);
+    document.addEventListener('mouseup', buttons);
+    canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+
+    fullscreenButton.addEventListener('click', async () => {
+        try {
+            await screen.requestFullscreen();
+            if (navigator.keyboard && navigator.keyboard.lock) {
+                await navigator.keyboard.lock(['Escape']);
+                keyboardLocked = true;
+            }
+        } catch (error) {
+            keyboardLocked = false;
+        }
+        updateStatus();
+    });
+
+    // The first gamepad's left stick drives the game port.
+    let lastStick = '';
+    let nextGamepadPoll = 0;
+    function pollGamepad() {
+        const now = performance.now();
+        if (now < nextGamepadPoll || !navigator.getGamepads) {
+            return;
+        }
+        nextGamepadPoll = now + 8;
+        const pad = Array.from(navigator.getGamepads()).find((p) => p && p.connected);
+        const stick = pad ? [Math.round(pad.axes[0] * 32767), Math.round(pad.axes[1] * 32767), 1]
+                          : [0, 0, 0];
+        const key = stick.join(',');
+        if (key !== lastStick) {
+            lastStick = key;
+            push(kStick, stick[0], stick[1], stick[2]);
+        }
+    }
+
+    function updateStatus() {
+        if (state.ended !== null) {
+            status.textContent = '';
+        } else if (pointerLocked()) {
+            status.textContent = 'The mouse is captured: Esc frees it, the next Esc ends the walk.';
+        } else if (document.fullscreenElement) {
+            status.textContent = keyboardLocked ? 'Full screen: hold Esc to leave it.'
+                                                : 'Full screen: Esc leaves it, the next Esc ends the walk.';
+        } else {
+            status.textContent = '';
+        }
+    }
+
+    // --- the program ---
+
+    function ended(exitStatus) {
+        state.ended = exitStatus;
+        if (document.pointerLockElement) {
+            document.exitPointerLock();
+        }
+        if (document.fullscreenElement) {
+            document.exitFullscreen().catch(() => {});
+        }
+        fullscreenButton.hidden = true;
+        $('ended-text').textContent = exitStatus === 0
+            ? 'The walk has ended.'
+            : `The program has ended with status ${exitStatus}.`;
+        $('ended').hidden = false;
+        updateStatus();
+    }
+    $('again').addEventListener('click', () => location.reload());
+
+    function print(line) {
+        text.textContent += line + '\n';
+    }
+
+    window.Module = {
+        arguments: [String(mode)],
+        print,
+        printErr: print,
+        velmoraEvents: events,
+        velmoraPoll: pollGamepad,
+        velmoraPresent: present,
+        velmoraVideoMode: (graphics) => showText(!graphics),
+        velmoraFrameStart: () => { ++state.frames; },
+        velmoraFirstWalkFrame: (rgba, width, height) => { state.firstWalkFrame = { width, height, rgba }; },
+        velmoraEnded: ended,
+        onAbort: (what) => {
+            state.ended = -1;
+            $('ended-text').textContent = `The program stopped: ${what}`;
+            $('ended').hidden = false;
+        },
+    };
+    showText(true);
+    const script = document.createElement('script');
+    script.src = 'velmora.js';
+    document.body.appendChild(script);
+})();

@@ -1,0 +1,180 @@
+// The page in a real browser: headless Chromium, driven by playwright-core, against the page
+// server (host/web/serve.mjs, what `make serve` runs) on a loopback port the system picks.
+//
+//     VELMORA_WEB_DIR=build/web node --test tests/web/browser.test.mjs
+//
+// Chromium is the one on PATH, or VELMORA_CHROMIUM. Nothing is downloaded.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join, dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { readPng, comparePictures } from './png.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = resolve(here, '..', '..');
+const webDir = process.env.VELMORA_WEB_DIR && resolve(process.env.VELMORA_WEB_DIR);
+
+// Generous waits: the machine may be small and busy.
+const kStartMs = 90_000;
+const kStepMs = 30_000;
+
+function findChromium() {
+    if (process.env.VELMORA_CHROMIUM) {
+        return process.env.VELMORA_CHROMIUM;
+    }
+    for (const name of ['chromium', 'chromium-browser']) {
+        try {
+            return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+        } catch {
+            // not this name
+        }
+    }
+    return '';
+}
+
+// The page server on port 0; resolves with its address once it listens.
+function startServer() {
+    const server = spawn(process.execPath, [join(root, 'host', 'web', 'serve.mjs'), webDir, '0'],
+                         { stdio: ['ignore', 'pipe', 'inherit'] });
+    return new Promise((done, fail) => {
+        let out = '';
+        server.stdout.on('data', (chunk) => {
+            out += chunk;
+            const m = out.match(/^(http:\/\/127\.0\.0\.1:\d+\/)\n/);
+            if (m) {
+                done({ server, address: m[1] });
+            }
+        });
+        server.on('exit', (code) => fail(new Error(`the page server ended with status ${code}`)));
+    });
+}
+
+let server = null;
+let address = '';
+let browser = null;
+
+before(async () => {
+    assert.ok(webDir && existsSync(join(webDir, 'velmora.wasm')), `VELMORA_WEB_DIR (${webDir}) holds no page: make web`);
+    const executablePath = findChromium();
+    assert.ok(executablePath !== '', 'no chromium on PATH (scripts/install-deps installs it) and no VELMORA_CHROMIUM');
+    ({ server, address } = await startServer());
+    browser = await chromium.launch({
+        executablePath,
+        // The sandbox stays on for users; Chromium refuses to start with it as root.
+        chromiumSandbox: process.getuid?.() !== 0,
+        args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+               '--disable-component-update', '--disable-sync'],
+        timeout: kStartMs,
+    });
+});
+
+after(async () => {
+    await browser?.close();
+    server?.kill('SIGTERM');
+});
+
+async function openPage(query) {
+    const page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(error.message));
+    await page.goto(address + query);
+    return { page, problems };
+}
+
+// The canvas as 0xRRGGBB pixels.
+async function canvasPicture(page) {
+    return page.evaluate(() => {
+        const c = document.getElementById('picture');
+        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        const rgb = new Array(c.width * c.height);
+        for (let i = 0; i < rgb.length; ++i) {
+            rgb[i] = (d[i * 4] << 16) | (d[i * 4 + 1] << 8) | d[i * 4 + 2];
+        }
+        return { width: c.width, height: c.height, rgb };
+    });
+}
+
+// Waits until the program has started n more frames.
+async function framesLater(page, n) {
+    const start = await page.evaluate(() => window.velmora.frames);
+    await page.waitForFunction((until) => window.velmora.frames >= until, start + n, { timeout: kStepMs });
+}
+
+test('mode 2 in Chromium: start view, walk, rate and Esc', { timeout: 300_000 }, async (t) => {
+    const { page, problems } = await openPage('?mode=2');
+
+    await t.test('the first walk frame is the replay\'s start view outside the rate strip', async () => {
+        await page.waitForFunction(() => window.velmora.firstWalkFrame !== null, null, { timeout: kStartMs });
+        const first = await page.evaluate(() => {
+            const f = window.velmora.firstWalkFrame;
+            const rgb = new Array(f.width * f.height);
+            for (let i = 0; i < rgb.length; ++i) {
+                rgb[i] = (f.rgba[i * 4] << 16) | (f.rgba[i * 4 + 1] << 8) | f.rgba[i * 4 + 2];
+            }
+            return { width: f.width, height: f.height, rgb, firstPictureMs: window.velmora.firstPictureMs };
+        });
+        t.diagnostic(`first picture ${first.firstPictureMs.toFixed(0)} ms after navigation`);
+        const golden = readPng(join(root, 'tests', 'goldens', 'start-320x200', 'frame-00000.png'));
+        assert.equal(comparePictures(golden, first, { skipRateStrip: true }), '');
+    });
+
+    // The program's own frame loop, counted in the page over three seconds. A busy machine may
+    // slow one stretch: the best of three stretches counts.
+    await t.test('the frame rate is at least 65 fps over three seconds', async () => {
+        const rates = [];
+        for (let i = 0; i < 3 && !(rates.length > 0 && Math.max(...rates) >= 65); ++i) {
+            const start = await page.evaluate(() => ({ frames: window.velmora.frames, ms: performance.now() }));
+            const end = await page.waitForFunction((s) => {
+                const ms = performance.now();
+                return ms - s.ms >= 3000 ? { frames: window.velmora.frames, ms } : null;
+            }, start, { timeout: kStepMs, polling: 50 }).then((h) => h.jsonValue());
+            rates.push((end.frames - start.frames) * 1000 / (end.ms - start.ms));
+        }
+        t.diagnostic(`rates ${rates.map((r) => r.toFixed(1)).join(', ')} fps`);
+        assert.ok(Math.max(...rates) >= 65, `frame rate ${rates.map((r) => r.toFixed(1)).join(', ')} fps`);
+    });
+
+    await t.test('holding ArrowUp for half a second changes the picture', async () => {
+        // Without input the view stands still, so that a change is the walk's.
+        const still = await canvasPicture(page);
+        await framesLater(page, 10);
+        assert.equal(comparePictures(still, await canvasPicture(page), { skipRateStrip: true }), '',
+                     'the picture changed without input');
+        await page.keyboard.down('ArrowUp');
+        await page.waitForTimeout(500);
+        await page.keyboard.up('ArrowUp');
+        await framesLater(page, 3);
+        const walked = await canvasPicture(page);
+        assert.notEqual(comparePictures(still, walked, { skipRateStrip: true }), '',
+                        'the picture after holding ArrowUp is the one before');
+    });
+
+    await t.test('Escape ends the program and the page says so', async () => {
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => window.velmora.ended !== null, null, { timeout: kStepMs });
+        assert.equal(await page.evaluate(() => window.velmora.ended), 0);
+        await page.getByText('The walk has ended.').waitFor({ timeout: kStepMs });
+        assert.ok(await page.getByRole('button', { name: 'Start again' }).isVisible());
+    });
+
+    assert.deepEqual(problems, [], 'errors in the page');
+    await page.close();
+});
+
+test('without a mode the page offers the seven modes', { timeout: 120_000 }, async () => {
+    const { page, problems } = await openPage('');
+    const buttons = page.locator('#mode-buttons button');
+    await buttons.first().waitFor({ timeout: kStepMs });
+    assert.deepEqual(await buttons.allTextContents(),
+                     ['1. 256x240', '2. 256x256', '3. 320x200', '4. 320x240', '5. 360x270', '6. 360x360', '7. 400x300']);
+    await buttons.nth(6).click();
+    await page.waitForFunction(() => window.velmora && window.velmora.mode === 6 && window.velmora.frames > 0,
+                               null, { timeout: kStartMs });
+    const picture = await canvasPicture(page);
+    assert.deepEqual([picture.width, picture.height], [400, 300]);
+    assert.deepEqual(problems, [], 'errors in the page');
+    await page.close();
+});
