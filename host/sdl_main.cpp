@@ -9,9 +9,11 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/velmora.h"
 #include "host/keymap.h"
+#include "host/options.h"
 #include "host/png.h"
 #include "host/stop_signal.h"
 #include "platform/machine.h"
@@ -282,6 +284,26 @@ private:
 
 int main(int argc, char** argv)
 {
+    host::Options options;
+    const host::ParseResult parsed =
+        host::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options);
+    switch (parsed.action) {
+    case host::Action::Help: std::fputs(host::helpText().c_str(), stdout); return 0;
+    case host::Action::Version: std::fputs(host::versionLine().c_str(), stdout); return 0;
+    case host::Action::Error:
+        std::fprintf(stderr, "velmora: %s\n%s", parsed.message.c_str(), host::usageLine().c_str());
+        return 2;
+    case host::Action::Run: break;
+    }
+
+    // The program reads its mode from its own command line, as it did on DOS.
+    std::string programName = "velmora";
+    std::vector<char*> programArgs{programName.data()};
+    if (options.mode.has_value()) {
+        programArgs.push_back(options.mode->data());
+    }
+    programArgs.push_back(nullptr);
+
     int status = 0;
     {
         SdlHost sdl;
@@ -289,7 +311,7 @@ int main(int argc, char** argv)
         sdl.attach(machine);
         machine.setMousePresent(true);
         machine.setJoystick(false);
-        status = runVelmora(argc, argv);
+        status = runVelmora(static_cast<int>(programArgs.size()) - 1, programArgs.data());
     }
     // SDL stays loaded to the end: the display libraries it opened keep what they allocated,
     // and the leak checker can still name them.

@@ -1,0 +1,38 @@
+#pragma once
+// The window front end's command line: `velmora [options] [mode]`. Parsing is kept apart from the
+// window so that every option can be checked without a display.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct Options {
+    // The program's own argument: the mode number as typed, handed on unchanged (the program
+    // reads it); absent, the program shows its menu.
+    std::optional<std::string> mode;
+};
+
+// What the command line asks for.
+enum class Action {
+    Run,       // open the window and run the program
+    Help,      // print the usage text on standard output, status 0
+    Version,   // print the version line on standard output, status 0
+    Error,     // print the message and the usage line on standard error, status 2
+};
+
+struct ParseResult {
+    Action action = Action::Run;
+    std::string message;   // for Error: what is wrong, naming the argument
+};
+
+// Parses argv[1..] into options (which keep their defaults where nothing is given).
+ParseResult parseCommandLine(const std::vector<std::string>& args, Options& options);
+
+// The one-line synopsis, and the full help text: every option, the keys and the data files.
+std::string usageLine();
+std::string helpText();
+std::string versionLine();
+
+}   // namespace host
