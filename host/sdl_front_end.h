@@ -1,0 +1,66 @@
+#pragma once
+// The window's side of the program: SDL's video, the window, its events and the game controller,
+// all on the process's main thread. The machine runs on a thread of its own; the two meet only in
+// the latest finished frame, the input queue and the window requests below.
+
+#include <SDL.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "host/input_queue.h"
+#include "host/latest_frame.h"
+#include "host/sdl_window.h"
+
+namespace host {
+
+class SdlFrontEnd {
+public:
+    SdlFrontEnd(InputQueue& input, LatestFrame& frames) : input_(input), frames_(frames) { }
+    ~SdlFrontEnd();
+    SdlFrontEnd(const SdlFrontEnd&) = delete;
+    SdlFrontEnd& operator=(const SdlFrontEnd&) = delete;
+
+    // ---- called from the machine's thread ----
+    // Opens or closes the window and waits until that is done; false when no window could open.
+    bool setWindow(bool open);
+    // A new frame is in the hand-over.
+    void frameReady();
+    // The program has ended.
+    void machineFinished();
+
+    // ---- the main thread ----
+    // Runs the window until the machine has finished.
+    void run();
+
+private:
+    enum class Want : uint8_t { Nothing, Open, Close };
+
+    void wake();
+    bool serviceRequests();   // false once the machine has finished
+    bool openWindow();
+    void closeWindow();
+    void handle(const SDL_Event& e);
+    void key(const SDL_KeyboardEvent& e);
+    void screenshot();
+    void pushKey(uint8_t scanCode, uint64_t atNs);
+    void openController();
+    void stick(uint64_t atNs);
+
+    InputQueue& input_;
+    LatestFrame& frames_;
+    SdlWindow window_;
+    SDL_GameController* controller_ = nullptr;
+    platform::Picture shown_;   // the picture on display, for screenshots
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Want want_ = Want::Nothing;
+    bool answered_ = false;
+    bool answer_ = false;
+    bool finished_ = false;
+    std::atomic<uint32_t> wakeEvent_{0};   // SDL's event number for a wake-up, 0 before video is up
+};
+
+}   // namespace host

@@ -1,0 +1,38 @@
+#pragma once
+// The window and what it shows: the machine's picture scaled into the window. Every call comes
+// from the thread that opened SDL's video.
+
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/machine.h"
+
+namespace host {
+
+class SdlWindow {
+public:
+    SdlWindow() = default;
+    ~SdlWindow() { close(); }
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // False with SDL's reason in error when no window can be had.
+    bool open(std::string& error);
+    void close();
+    bool isOpen() const { return window_ != nullptr; }
+    SDL_Window* handle() const { return window_; }
+
+    // Shows the picture; with the host's vsync on this waits for the host display's retrace.
+    void show(const platform::Picture& picture);
+    void toggleFullscreen();
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int textureWidth_ = 0;
+    int textureHeight_ = 0;
+};
+
+}   // namespace host
