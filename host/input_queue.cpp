@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "host/run_stats.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -24,7 +25,7 @@ void InputQueue::push(const InputEvent& event)
     arrived_.notify_one();
 }
 
-size_t InputQueue::deliver(platform::Machine& machine)
+size_t InputQueue::deliver(platform::Machine& machine, RunStats* stats)
 {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -39,6 +40,9 @@ size_t InputQueue::deliver(platform::Machine& machine)
         case InputEvent::Kind::MouseMotion: machine.mouseMotion(e.dx, e.dy); break;
         case InputEvent::Kind::MouseButtons: machine.setMouseButtons(e.buttons); break;
         case InputEvent::Kind::Joystick: machine.setJoystick(e.present, e.x, e.y); break;
+        }
+        if (stats != nullptr) {
+            stats->inputDelivered(e.hostNs);
         }
     }
     const size_t n = taken_.size();

@@ -16,6 +16,8 @@ class Machine;
 
 namespace host {
 
+class RunStats;
+
 struct InputEvent {
     enum class Kind : uint8_t { Key, MouseMotion, MouseButtons, Joystick };
     Kind kind = Kind::Key;
@@ -33,8 +35,9 @@ class InputQueue {
 public:
     void push(const InputEvent& event);
 
-    // Hands every waiting event to the machine, oldest first; returns how many.
-    size_t deliver(platform::Machine& machine);
+    // Hands every waiting event to the machine, oldest first, noting each in stats when given;
+    // returns how many.
+    size_t deliver(platform::Machine& machine, RunStats* stats = nullptr);
 
     // The machine's thread sleeps until the steady clock reaches deadlineNs or an event arrives.
     void waitUntil(uint64_t deadlineNs);

@@ -38,10 +38,17 @@ bool askVersion(const char*, Options&, ParseResult& result, std::string&)
     return true;
 }
 
+bool setStats(const char*, Options& options, ParseResult&, std::string&)
+{
+    options.stats = true;
+    return true;
+}
+
 // clang-format off
 constexpr OptionRow kOptions[] = {
     {"help",    "-h",    nullptr, "print this help and exit",        askHelp},
     {"version", nullptr, nullptr, "print the version and exit",      askVersion},
+    {"stats",   nullptr, nullptr, "at the end, print the frame rate and the input delay", setStats},
 };
 // clang-format on
 

@@ -12,6 +12,8 @@ struct Options {
     // The program's own argument: the mode number as typed, handed on unchanged (the program
     // reads it); absent, the program shows its menu.
     std::optional<std::string> mode;
+    // At the end of the run, one line of frame rate and input delay on standard output.
+    bool stats = false;
 };
 
 // What the command line asks for.

@@ -11,6 +11,7 @@
 #include "host/input_queue.h"
 #include "host/latest_frame.h"
 #include "host/options.h"
+#include "host/run_stats.h"
 #include "host/sdl_front_end.h"
 #include "host/stop_signal.h"
 #include "platform/machine.h"
@@ -75,7 +76,10 @@ public:
         }
         takeInput();
         platform::Host::frameTimerStart();
+        stats_.frameStart(host::steadyNs());
     }
+
+    const host::RunStats& stats() const { return stats_; }
 
 private:
     void takeInput()
@@ -85,7 +89,7 @@ private:
             machine_->keyboardInput(kEsc);
             machine_->keyboardInput(kEsc | kBreakBit);
         }
-        input_.deliver(*machine_);
+        input_.deliver(*machine_, &stats_);
     }
 
     host::SdlFrontEnd& frontEnd_;
@@ -94,6 +98,7 @@ private:
     platform::Machine* machine_ = nullptr;
     bool windowOpen_ = false;
     bool inFrameLoop_ = false;
+    host::RunStats stats_;
 };
 
 }   // namespace
@@ -132,6 +137,10 @@ int main(int argc, char** argv)
         machine.setJoystick(false);
         status = runVelmora(static_cast<int>(programArgs.size()) - 1, programArgs.data());
         frontEnd.machineFinished();
+        if (options.stats) {
+            std::fputs(windowHost.stats().line().c_str(), stdout);
+            std::fflush(stdout);
+        }
     });
     frontEnd.run();
     machineThread.join();
