@@ -41,6 +41,7 @@
     const state = window.velmora = {
         mode: null,
         frames: 0,            // frame starts of the program's frame loop
+        sleptMs: 0,           // time the program has handed to the browser in its waits
         firstPictureMs: null, // performance.now() of the first picture shown
         firstWalkFrame: null, // { width, height, rgba } of the first frame of the walk
         ended: null,          // the exit status once the program has ended
@@ -262,7 +263,7 @@
         velmoraPoll: pollGamepad,
         velmoraPresent: present,
         velmoraVideoMode: (graphics) => showText(!graphics),
-        velmoraFrameStart: () => { ++state.frames; },
+        velmoraFrameStart: (sleptMs) => { ++state.frames; state.sleptMs = sleptMs; },
         velmoraFirstWalkFrame: (rgba, width, height) => { state.firstWalkFrame = { width, height, rgba }; },
         velmoraEnded: ended,
         onAbort: (what) => {

@@ -52,9 +52,9 @@ EM_JS(void, webFirstWalkFrame, (const uint8_t* rgba, int width, int height), {
     }
 });
 
-EM_JS(void, webFrameStart, (), {
+EM_JS(void, webFrameStart, (double sleptMs), {
     if (Module.velmoraFrameStart) {
-        Module.velmoraFrameStart();
+        Module.velmoraFrameStart(sleptMs);
     }
 });
 
@@ -98,6 +98,7 @@ public:
             // Whole milliseconds, rounded up: a shorter sleep would wake before t, and the
             // machine's clock would gain on the page's.
             emscripten_sleep(static_cast<unsigned>((t - now + 999'999) / 1'000'000));
+            sleptNs_ += readClock() - now;
             pumpEvents();
         }
     }
@@ -108,7 +109,7 @@ public:
     {
         pumpEvents();
         ++frameStarts_;
-        webFrameStart();
+        webFrameStart(static_cast<double>(sleptNs_) / 1e6);
         // The second frame starts with the first one on display: the page keeps that picture.
         if (frameStarts_ == 2) {
             machine_->scanOut(picture_);
@@ -199,6 +200,7 @@ private:
     platform::Picture picture_;
     std::vector<uint8_t> rgba_;
     uint64_t lastNs_ = 0;
+    uint64_t sleptNs_ = 0;   // time handed to the browser in waits, for the page's busy figure
     uint32_t readsSinceClock_ = kReadsPerClock;
     uint32_t frameStarts_ = 0;
     bool graphics_ = false;
