@@ -1,10 +1,18 @@
 #include "host/script.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <sstream>
+
+#include "platform/machine.h"
 
 namespace host {
 
@@ -69,6 +77,54 @@ std::optional<uint8_t> parseKeyCode(const std::string& token)
     return std::nullopt;
 }
 
+constexpr uint8_t kBreakBit = 0x80;
+constexpr const char* kRecordingMark = "# velmora ";
+constexpr const char* kModeMark = " recording, mode ";
+
+// The mode that a recording's first line names.
+std::optional<long> recordedMode(const std::string& line)
+{
+    if (line.rfind(kRecordingMark, 0) != 0) {
+        return std::nullopt;
+    }
+    const auto at = line.find(kModeMark);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    long mode = 0;
+    const char* digits = line.c_str() + at + std::strlen(kModeMark);
+    const auto [end, fault] = std::from_chars(digits, line.c_str() + line.size(), mode);
+    if (fault != std::errc() || end == digits) {
+        return std::nullopt;
+    }
+    return mode;
+}
+
+std::string keyText(uint8_t code)
+{
+    for (const KeyName& key : kKeyNames) {
+        if (key.code == code) {
+            return key.name;
+        }
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02x", code);
+    return hex;
+}
+
+// The shortest text that reads back as the same number, so that a replay sets the same axis.
+std::string axisText(double value)
+{
+    char text[32];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value) {
+            break;
+        }
+    }
+    return text;
+}
+
 }   // namespace
 
 std::optional<uint8_t> keyNameCode(const std::string& name)
@@ -81,7 +137,7 @@ std::optional<uint8_t> keyNameCode(const std::string& name)
     return std::nullopt;
 }
 
-std::optional<Script> parseScript(std::istream& in, ScriptError& error)
+std::optional<Script> parseScript(std::istream& in, ScriptError& error, FrameOrder order)
 {
     Script script;
     std::string text;
@@ -92,6 +148,9 @@ std::optional<Script> parseScript(std::istream& in, ScriptError& error)
     };
     while (std::getline(in, text)) {
         ++lineNumber;
+        if (lineNumber == 1) {
+            script.mode = recordedMode(text);
+        }
         if (const auto hash = text.find('#'); hash != std::string::npos) {
             text.erase(hash);
         }
@@ -109,6 +168,11 @@ std::optional<Script> parseScript(std::istream& in, ScriptError& error)
             return fail("'" + w[0] + "' is not a frame number");
         }
         event.frame = static_cast<uint32_t>(frame);
+        if (order == FrameOrder::Ascending && !script.events.empty() &&
+            event.frame < script.events.back().frame) {
+            return fail("frame " + w[0] + " comes after frame " + std::to_string(script.events.back().frame) +
+                        ": a recording lists its events in frame order");
+        }
         if (w.size() < 2) {
             return fail("an event is missing after the frame number");
         }
@@ -154,6 +218,151 @@ std::optional<Script> parseScript(std::istream& in, ScriptError& error)
     std::stable_sort(script.events.begin(), script.events.end(),
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
     return script;
+}
+
+std::optional<Script> loadScript(const std::string& path, FrameOrder order, std::string& message)
+{
+    std::ifstream in(path);
+    if (!in) {
+        message = path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    ScriptError error;
+    auto script = parseScript(in, error, order);
+    if (!script) {
+        message = path + " line " + std::to_string(error.line) + ": " + error.what;
+        return std::nullopt;
+    }
+    if (in.bad()) {
+        message = path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    return script;
+}
+
+void deliver(const ScriptEvent& e, platform::Machine& machine)
+{
+    using Kind = ScriptEvent::Kind;
+    switch (e.kind) {
+    case Kind::KeyDown: machine.keyboardInput(e.code); break;
+    case Kind::KeyUp: machine.keyboardInput(static_cast<uint8_t>(e.code | kBreakBit)); break;
+    case Kind::KeyTap:
+        machine.keyboardInput(e.code);
+        machine.keyboardInput(static_cast<uint8_t>(e.code | kBreakBit));
+        break;
+    case Kind::Mouse:
+        machine.mouseMotion(e.dx, e.dy);
+        machine.setMouseButtons(e.buttons);
+        break;
+    case Kind::Joy: machine.setJoystick(true, e.x, e.y); break;
+    }
+}
+
+void ScriptPlayer::deliverUpTo(uint32_t frame, platform::Machine& machine)
+{
+    while (next_ < script_.events.size() && script_.events[next_].frame <= frame) {
+        deliver(script_.events[next_++], machine);
+    }
+}
+
+uint32_t ScriptPlayer::endFrame() const
+{
+    return script_.events.empty() ? 0 : script_.events.back().frame + 1;
+}
+
+std::string formatEvent(const ScriptEvent& e)
+{
+    using Kind = ScriptEvent::Kind;
+    std::string line = std::to_string(e.frame);
+    switch (e.kind) {
+    case Kind::KeyDown: line += " key down " + keyText(e.code); break;
+    case Kind::KeyUp: line += " key up " + keyText(e.code); break;
+    case Kind::KeyTap: line += " key tap " + keyText(e.code); break;
+    case Kind::Mouse:
+        line +=
+            " mouse " + std::to_string(e.dx) + " " + std::to_string(e.dy) + " " + std::to_string(e.buttons);
+        break;
+    case Kind::Joy: line += " joy " + axisText(e.x) + " " + axisText(e.y); break;
+    }
+    return line;
+}
+
+ScriptRecorder::~ScriptRecorder()
+{
+    std::string ignored;
+    close(ignored);
+}
+
+bool ScriptRecorder::open(const std::string& path, bool overwrite, std::string& message)
+{
+    // O_EXCL: an existing file, or one that appears meanwhile, is never truncated unasked.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        message = path + ": " + std::strerror(errno);
+        if (errno == EEXIST) {
+            message += " (--force overwrites it)";
+        }
+        return false;
+    }
+    file_ = ::fdopen(fd, "w");
+    if (file_ == nullptr) {
+        message = path + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    path_ = path;
+    error_ = 0;
+    return true;
+}
+
+void ScriptRecorder::header(const std::string& version, long mode, const std::string& modeName)
+{
+    if (file_ == nullptr) {
+        return;
+    }
+    check(std::fprintf(file_, "%s%s%s%ld (%s)\n", kRecordingMark, version.c_str(), kModeMark, mode,
+                       modeName.c_str()) >= 0);
+    check(std::fflush(file_) == 0);
+}
+
+void ScriptRecorder::record(uint32_t frame, const std::vector<ScriptEvent>& events)
+{
+    if (file_ == nullptr || events.empty()) {
+        return;
+    }
+    for (size_t i = 0; i < events.size(); ++i) {
+        ScriptEvent e = events[i];
+        e.frame = frame;
+        if (e.kind == ScriptEvent::Kind::KeyDown && i + 1 < events.size() &&
+            events[i + 1].kind == ScriptEvent::Kind::KeyUp && events[i + 1].code == e.code) {
+            e.kind = ScriptEvent::Kind::KeyTap;
+            ++i;
+        }
+        check(std::fprintf(file_, "%s\n", formatEvent(e).c_str()) >= 0);
+    }
+    check(std::fflush(file_) == 0);
+}
+
+bool ScriptRecorder::close(std::string& message)
+{
+    if (file_ == nullptr) {
+        return true;
+    }
+    check(std::fclose(file_) == 0);
+    file_ = nullptr;
+    if (error_ != 0) {
+        message = path_ + ": the recording could not be written completely: " + std::strerror(error_);
+        return false;
+    }
+    return true;
+}
+
+void ScriptRecorder::check(bool written)
+{
+    if (!written && error_ == 0) {
+        error_ = errno != 0 ? errno : EIO;
+    }
 }
 
 }   // namespace host

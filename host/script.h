@@ -7,13 +7,21 @@
 //   <frame> mouse <dx> <dy> <buttons> motion in mickeys, button bits as driver function 3
 //   <frame> joy <x> <y>               axis positions -1.0 .. 1.0, held until the next joy event
 //
-// Codes are hex (0x48) or a key name; blank lines and # comments are ignored.
+// Codes are hex (0x48) or a key name; blank lines and # comments are ignored. A recording's
+// first line is a comment that names the program's version and the display mode:
+//
+//   # velmora 1.5 recording, mode 3 (320x240)
 
 #include <cstdint>
+#include <cstdio>
 #include <istream>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace platform {
+class Machine;
+}
 
 namespace host {
 
@@ -30,6 +38,7 @@ struct ScriptEvent {
 struct Script {
     std::vector<ScriptEvent> events;   // in frame order, file order within a frame
     bool usesJoystick = false;
+    std::optional<long> mode;   // the mode a recording's first line names
 };
 
 struct ScriptError {
@@ -37,8 +46,68 @@ struct ScriptError {
     std::string what;
 };
 
+// Whether a line may name an earlier frame than the line before it. A script written by hand
+// may list its events in any order (they are sorted); a recording is written in frame order,
+// so an event out of order there means a damaged file.
+enum class FrameOrder : uint8_t { Any, Ascending };
+
 // Parses a whole script; the first bad line gives its number and what is wrong.
-std::optional<Script> parseScript(std::istream& in, ScriptError& error);
+std::optional<Script> parseScript(std::istream& in, ScriptError& error, FrameOrder order = FrameOrder::Any);
+
+// Reads the script file at path. On failure, message says what is wrong, beginning with the
+// path: "walk.txt: No such file or directory", "walk.txt line 3: 'smash' is not down, up or tap".
+std::optional<Script> loadScript(const std::string& path, FrameOrder order, std::string& message);
+
+// Hands one event to the machine, as the keyboard, the mouse or the stick would.
+void deliver(const ScriptEvent& event, platform::Machine& machine);
+
+// Gives the machine the events of a script frame by frame.
+class ScriptPlayer {
+public:
+    explicit ScriptPlayer(const Script& script) : script_(script) { }
+    // Delivers every event of frames up to and including frame.
+    void deliverUpTo(uint32_t frame, platform::Machine& machine);
+    // The frame after the last event: the run that plays the script ends there.
+    uint32_t endFrame() const;
+
+private:
+    const Script& script_;
+    size_t next_ = 0;
+};
+
+// Writes what a run sees as a script, as the run goes: each frame's events are on disk before
+// the next frame is drawn, so that a crash or a kill keeps what was played.
+class ScriptRecorder {
+public:
+    ScriptRecorder() = default;
+    ~ScriptRecorder();
+    ScriptRecorder(const ScriptRecorder&) = delete;
+    ScriptRecorder& operator=(const ScriptRecorder&) = delete;
+
+    // Creates the file at path. An existing file is kept, and open fails, unless overwrite is
+    // set. On failure, message names the path and the reason.
+    bool open(const std::string& path, bool overwrite, std::string& message);
+    bool isOpen() const { return file_ != nullptr; }
+    // The first line: the program's version and the mode the run shows.
+    void header(const std::string& version, long mode, const std::string& modeName);
+    // The events of one frame, in the order the machine was given them; a make code followed at
+    // once by its break code is written as a tap.
+    void record(uint32_t frame, const std::vector<ScriptEvent>& events);
+    // Flushes and closes the file. Returns false, with message, when anything failed to be
+    // written.
+    bool close(std::string& message);
+
+private:
+    // Keeps the first failure for close to report.
+    void check(bool written);
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    int error_ = 0;
+};
+
+// One line of a script for an event, without its line end.
+std::string formatEvent(const ScriptEvent& event);
 
 // The set-1 make code of a key name ("esc", "up", ..., "period"), if it is one.
 std::optional<uint8_t> keyNameCode(const std::string& name);

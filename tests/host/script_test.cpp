@@ -2,11 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace {
 
+namespace fs = std::filesystem;
 using Kind = host::ScriptEvent::Kind;
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class ScriptFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("velmora-script-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
 
 TEST(Script, ReadsEveryEventKindInFrameOrder)
 {
@@ -90,6 +114,132 @@ TEST(Script, BadLinesGiveTheirNumberAndTheFault)
         EXPECT_EQ(error.line, 3) << c.line;
         EXPECT_EQ(error.what, c.fault) << c.line;
     }
+}
+
+TEST(Script, EventsOutOfFrameOrderAreRefusedOnlyWhereOrderIsAsked)
+{
+    const std::string text = "2 key tap h\n2 key tap f\n5 key tap s\n3 key tap f\n";
+    host::ScriptError error;
+    std::istringstream any(text);
+    EXPECT_TRUE(host::parseScript(any, error, host::FrameOrder::Any).has_value());
+    std::istringstream ascending(text);
+    EXPECT_FALSE(host::parseScript(ascending, error, host::FrameOrder::Ascending).has_value());
+    EXPECT_EQ(error.line, 4);
+    EXPECT_EQ(error.what, "frame 3 comes after frame 5: a recording lists its events in frame order");
+}
+
+// What a recorder writes reads back as the events it was given, a make code followed at once by
+// its own break code as one tap, and the first line names the mode.
+TEST_F(ScriptFile, ARecordingReadsBackAsWhatWasRecorded)
+{
+    auto key = [](Kind kind, uint8_t code) {
+        host::ScriptEvent e;
+        e.kind = kind;
+        e.code = code;
+        return e;
+    };
+    host::ScriptEvent mouse;
+    mouse.kind = Kind::Mouse;
+    mouse.dx = -32768;
+    mouse.dy = 7;
+    mouse.buttons = 2;
+    host::ScriptEvent joy;
+    joy.kind = Kind::Joy;
+    joy.x = 0.1 + 0.2;   // no short decimal: the text must still give this very number
+    joy.y = -1.0;
+    const std::vector<host::ScriptEvent> frame0 = {key(Kind::KeyDown, 0x60), key(Kind::KeyDown, 0x48), mouse};
+    const std::vector<host::ScriptEvent> frame7 = {key(Kind::KeyDown, 0x21),
+                                                   key(Kind::KeyUp, 0x21),
+                                                   key(Kind::KeyDown, 0x10),
+                                                   key(Kind::KeyDown, 0x1E),
+                                                   key(Kind::KeyUp, 0x10),
+                                                   key(Kind::KeyUp, 0x48),
+                                                   joy};
+    const fs::path path = dir_ / "walk.txt";
+    {
+        host::ScriptRecorder recorder;
+        std::string message;
+        ASSERT_TRUE(recorder.open(path.string(), false, message)) << message;
+        recorder.header("1.5", 3, "320x240");
+        recorder.record(0, frame0);
+        recorder.record(3, {});
+        recorder.record(7, frame7);
+        ASSERT_TRUE(recorder.close(message)) << message;
+    }
+    const std::string text = readAll(path);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "# velmora 1.5 recording, mode 3 (320x240)");
+    EXPECT_NE(text.find("7 key tap f\n7 key down 0x10\n"), std::string::npos) << text;
+
+    std::string message;
+    const auto script = host::loadScript(path.string(), host::FrameOrder::Ascending, message);
+    ASSERT_TRUE(script.has_value()) << message;
+    EXPECT_EQ(script->mode, 3);
+    EXPECT_TRUE(script->usesJoystick);
+    const struct {
+        uint32_t frame;
+        Kind kind;
+        uint8_t code;
+    } want[] = {{0, Kind::KeyDown, 0x60}, {0, Kind::KeyDown, 0x48}, {0, Kind::Mouse, 0},
+                {7, Kind::KeyTap, 0x21},  {7, Kind::KeyDown, 0x10}, {7, Kind::KeyDown, 0x1E},
+                {7, Kind::KeyUp, 0x10},   {7, Kind::KeyUp, 0x48},   {7, Kind::Joy, 0}};
+    ASSERT_EQ(script->events.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_EQ(script->events[i].frame, want[i].frame) << i;
+        EXPECT_EQ(script->events[i].kind, want[i].kind) << i;
+        EXPECT_EQ(script->events[i].code, want[i].code) << i;
+    }
+    EXPECT_EQ(script->events[2].dx, -32768);
+    EXPECT_EQ(script->events[2].dy, 7);
+    EXPECT_EQ(script->events[2].buttons, 2);
+    EXPECT_EQ(script->events[8].x, 0.1 + 0.2);
+    EXPECT_EQ(script->events[8].y, -1.0);
+}
+
+TEST_F(ScriptFile, ARecordingNeverOverwritesUnasked)
+{
+    const fs::path path = dir_ / "kept.txt";
+    std::ofstream(path) << "0 key tap f\n";
+    host::ScriptRecorder recorder;
+    std::string message;
+    EXPECT_FALSE(recorder.open(path.string(), false, message));
+    EXPECT_EQ(message, path.string() + ": File exists (--force overwrites it)");
+    EXPECT_EQ(readAll(path), "0 key tap f\n");
+
+    ASSERT_TRUE(recorder.open(path.string(), true, message)) << message;
+    recorder.header("1.5", 2, "320x200");
+    ASSERT_TRUE(recorder.close(message)) << message;
+    EXPECT_EQ(readAll(path), "# velmora 1.5 recording, mode 2 (320x200)\n");
+}
+
+TEST_F(ScriptFile, FilesThatCannotBeUsedAreNamedInTheMessage)
+{
+    const std::string missing = (dir_ / "no-such-folder" / "walk.txt").string();
+    host::ScriptRecorder recorder;
+    std::string message;
+    EXPECT_FALSE(recorder.open(missing, false, message));
+    EXPECT_EQ(message, missing + ": No such file or directory");
+
+    EXPECT_FALSE(host::loadScript(missing, host::FrameOrder::Any, message).has_value());
+    EXPECT_EQ(message, missing + ": No such file or directory");
+
+    const fs::path bad = dir_ / "bad.txt";
+    std::ofstream(bad) << "0 key tap f\n1 key smash f\n";
+    EXPECT_FALSE(host::loadScript(bad.string(), host::FrameOrder::Any, message).has_value());
+    EXPECT_EQ(message, bad.string() + " line 2: 'smash' is not down, up or tap");
+}
+
+// A disk that fills up: the failure is told at the end, not lost.
+TEST_F(ScriptFile, AWriteThatFailsIsReportedAtTheEnd)
+{
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    host::ScriptRecorder recorder;
+    std::string message;
+    ASSERT_TRUE(recorder.open("/dev/full", true, message)) << message;
+    recorder.header("1.5", 2, "320x200");
+    EXPECT_FALSE(recorder.close(message));
+    EXPECT_EQ(message, "/dev/full: the recording could not be written completely: No space left on device");
 }
 
 }   // namespace
