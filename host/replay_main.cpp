@@ -89,11 +89,11 @@ uint64_t realNs()
 
 class ReplayHost : public platform::Host {
 public:
-    ReplayHost(const Options& options, const host::Script& script) : options_(options), script_(script)
+    ReplayHost(const Options& options, const host::Script& script) : options_(options), player_(script)
     {
         if (options_.frames < 0) {
             // Without --frames the run ends on the frame after the script's last event.
-            lastFrame_ = script_.events.empty() ? 0 : script_.events.back().frame + 1;
+            lastFrame_ = player_.endFrame();
         } else {
             lastFrame_ = static_cast<uint32_t>(options_.frames - 1);
         }
@@ -151,30 +151,10 @@ public:
 private:
     void deliverEvents(uint32_t frame)
     {
-        while (next_ < script_.events.size() && script_.events[next_].frame <= frame) {
-            deliver(script_.events[next_++]);
-        }
+        player_.deliverUpTo(frame, *machine_);
         if (frame == lastFrame_ || host::takeStopSignal() != 0) {
             machine_->keyboardInput(kEsc);
             machine_->keyboardInput(kEsc | 0x80);
-        }
-    }
-
-    void deliver(const host::ScriptEvent& e)
-    {
-        using Kind = host::ScriptEvent::Kind;
-        switch (e.kind) {
-        case Kind::KeyDown: machine_->keyboardInput(e.code); break;
-        case Kind::KeyUp: machine_->keyboardInput(e.code | 0x80); break;
-        case Kind::KeyTap:
-            machine_->keyboardInput(e.code);
-            machine_->keyboardInput(e.code | 0x80);
-            break;
-        case Kind::Mouse:
-            machine_->mouseMotion(e.dx, e.dy);
-            machine_->setMouseButtons(e.buttons);
-            break;
-        case Kind::Joy: machine_->setJoystick(true, e.x, e.y); break;
         }
     }
 
@@ -195,13 +175,12 @@ private:
     }
 
     const Options& options_;
-    const host::Script& script_;
+    host::ScriptPlayer player_;
     platform::Machine* machine_ = nullptr;
     platform::Picture picture_;
     uint64_t virtualNs_ = 0;
     uint64_t skipNs_ = 0;
     uint64_t loopStartNs_ = 0;
-    size_t next_ = 0;
     uint32_t frame_ = 0;
     uint32_t saved_ = 0;
     uint32_t lastFrame_ = 0;
@@ -216,20 +195,13 @@ int main(int argc, char** argv)
 
     host::Script script;
     if (!options.scriptPath.empty()) {
-        std::ifstream in(options.scriptPath);
-        if (!in) {
-            std::fprintf(stderr, "velmora-replay: %s: %s\n", options.scriptPath.c_str(),
-                         std::strerror(errno));
+        std::string message;
+        auto loaded = host::loadScript(options.scriptPath, host::FrameOrder::Any, message);
+        if (!loaded) {
+            std::fprintf(stderr, "velmora-replay: %s\n", message.c_str());
             return 2;
         }
-        host::ScriptError error;
-        auto parsed = host::parseScript(in, error);
-        if (!parsed) {
-            std::fprintf(stderr, "velmora-replay: %s line %d: %s\n", options.scriptPath.c_str(), error.line,
-                         error.what.c_str());
-            return 2;
-        }
-        script = std::move(*parsed);
+        script = std::move(*loaded);
     }
 
     if (!options.pngDir.empty()) {
@@ -247,8 +219,13 @@ int main(int argc, char** argv)
     machine.setMousePresent(true);
     machine.setJoystick(script.usesJoystick);
 
+    std::vector<std::string> programArgs = options.programArgs;
+    if (programArgs.empty() && script.mode) {
+        // A recording shows the mode it was made in, without the menu.
+        programArgs.push_back(std::to_string(*script.mode));
+    }
     std::vector<char*> args{argv[0]};
-    for (const std::string& a : options.programArgs) {
+    for (const std::string& a : programArgs) {
         args.push_back(const_cast<char*>(a.c_str()));
     }
     args.push_back(nullptr);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/png.h"
@@ -145,6 +146,24 @@ TEST_F(Replay, ABadScriptLineStopsTheRunnerBeforeTheProgram)
     EXPECT_NE(run.output.find("bad.txt line 2: 'smash' is not down, up or tap"), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("Velmora demo"), std::string::npos) << run.output;
+}
+
+// A recording names its mode in its first line; a mode on the command line still wins.
+TEST_F(Replay, ARecordingShowsTheModeItNames)
+{
+    const fs::path script = dir_ / "recorded.txt";
+    std::ofstream(script) << "# velmora 1.5 recording, mode 5 (360x360)\n0 key tap f\n";
+    for (const auto& [mode, width, height] : {std::tuple{"", 360, 360}, std::tuple{" 2", 320, 200}}) {
+        const Outcome run =
+            replay("--script '" + script.string() + "' --png '" + dir_.string() + "'" + mode, dir_);
+        ASSERT_EQ(run.status, 0) << run.output;
+        Image image;
+        ASSERT_TRUE(readPng(dir_ / "frame-00001.png", image));
+        EXPECT_EQ(image.width, width) << mode;
+        EXPECT_EQ(image.height, height) << mode;
+        EXPECT_FALSE(fs::exists(dir_ / "frame-00002.png"))
+            << "the run ends on the frame after the last event";
+    }
 }
 
 TEST_F(Replay, AModeOutsideTheTableEndsBeforeAnyGraphics)
