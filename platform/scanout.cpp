@@ -57,20 +57,27 @@ void Vga::scanPacked(Picture& picture) const
     }
 }
 
-void Vga::scanPlanar(Picture& picture) const
+void Vga::attributeColours(uint32_t (&colours)[16]) const
 {
-    // 16 colours: one bit of each plane per pixel, through the attribute palette.
-    const uint32_t chars = static_cast<uint32_t>(picture.width) / 8;
+    // A 4-bit colour passes the colour plane enable mask and the attribute palette; the palette
+    // entry, with the colour select register's high bits, indexes the DAC.
     const uint8_t planeEnable = static_cast<uint8_t>(attribute_.colorPlaneEnable.value & 0x0F);
     const uint8_t colorSelect = attribute_.colorSelect.value;
     const bool bits54 = attribute_.modeControl.paletteBits54Select();
-    uint32_t paletteColour[16] = {};
     for (unsigned i = 0; i < 16; ++i) {
         const uint8_t entry = attribute_.palette[i & planeEnable].value;
         const uint8_t dacIndex = bits54 ? static_cast<uint8_t>((entry & 0x0F) | ((colorSelect & 0x0F) << 4))
                                         : static_cast<uint8_t>((entry & 0x3F) | ((colorSelect & 0x0C) << 4));
-        paletteColour[i] = colour32_[dacIndex];
+        colours[i] = colour32_[dacIndex];
     }
+}
+
+void Vga::scanPlanar(Picture& picture) const
+{
+    // 16 colours: one bit of each plane per pixel, through the attribute palette.
+    const uint32_t chars = static_cast<uint32_t>(picture.width) / 8;
+    uint32_t paletteColour[16] = {};
+    attributeColours(paletteColour);
     const auto& planes = planes_;
     for (int row = 0; row < picture.height; ++row) {
         const uint32_t base = rowAddress(row);
@@ -87,11 +94,70 @@ void Vga::scanPlanar(Picture& picture) const
     }
 }
 
+void Vga::scanText(Picture& picture) const
+{
+    // Each character clock fetches the character code from plane 0 and its attribute from plane
+    // 1 at the memory address, and the code's glyph row from the font in plane 2: 32 bytes a
+    // character, one a scan line, bit 7 leftmost. The attribute's low nibble is the foreground,
+    // its high nibble the background (bit 7 the blink bit when blinking is enabled).
+    uint32_t colours[16] = {};
+    attributeColours(colours);
+    const ScanGeometry& g = geometry_;
+    const uint32_t dots = g.charDots;
+    const uint32_t columns = static_cast<uint32_t>(picture.width) / dots;
+    const AttributeModeControlRegister& modeControl = attribute_.modeControl;
+    const bool blinkEnable = modeControl.blinkEnable();
+    const bool lineGraphics = modeControl.lineGraphicsEnable();
+    // Blinking characters show for 16 frames and hide for 16; the cursor blinks twice as fast.
+    const bool blinkShown = (frames_ / 16) % 2 == 0;
+    const bool cursorShown = !crtc_.cursorStart.cursorDisable() && (frames_ / 8) % 2 == 0;
+    const uint32_t cursorFirst = crtc_.cursorStart.cursorScanLineStart();
+    const uint32_t cursorLast = crtc_.cursorEnd.cursorScanLineEnd();
+    const uint32_t cursorAddress =
+        ((static_cast<uint32_t>(crtc_.cursorLocationHigh.value) << 8 | crtc_.cursorLocationLow.value) *
+         g.addressSize) &
+        0xFFFFu;
+    const uint32_t mapA = sequencer_.characterMapSelect.mapAOffset();
+    const uint32_t mapB = sequencer_.characterMapSelect.mapBOffset();
+    const auto& planes = planes_;
+    for (int y = 0; y < picture.height; ++y) {
+        // Below the split the address counter and the row scan counter start again from 0.
+        const bool split = y >= g.splitRow;
+        const uint32_t linesIn = static_cast<uint32_t>(split ? y - g.splitRow : y);
+        const uint32_t charRow = linesIn / g.charHeight;
+        const uint32_t line = linesIn % g.charHeight;
+        const uint32_t start = split ? 0u : static_cast<uint32_t>(latchedStart_) * g.addressSize;
+        const uint32_t base = start + charRow * g.rowPitch;
+        uint32_t* out = picture.rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.width);
+        for (uint32_t c = 0; c < columns; ++c) {
+            const uint32_t a = (base + c * g.addressSize) & 0xFFFFu;
+            const uint8_t code = planes[0][a];
+            const uint8_t attr = planes[1][a];
+            const uint32_t font = (attr & 0x08) != 0 ? mapA : mapB;
+            uint32_t glyph = planes[2][(font + code * 32u + line) & 0xFFFFu];
+            if (blinkEnable && (attr & 0x80) != 0 && !blinkShown) {
+                glyph = 0;
+            }
+            if (cursorShown && a == cursorAddress && line >= cursorFirst && line <= cursorLast) {
+                glyph = 0x1FF;
+            } else if (dots == 9) {
+                // The ninth dot repeats the eighth for the line-drawing characters, so that
+                // their lines join; for every other character it is background.
+                const bool repeat = lineGraphics && code >= 0xC0 && code <= 0xDF;
+                glyph = (glyph << 1) | (repeat ? (glyph & 1u) : 0u);
+            }
+            const uint32_t fg = colours[attr & 0x0F];
+            const uint32_t bg = colours[blinkEnable ? (attr >> 4) & 0x07 : attr >> 4];
+            for (int bit = static_cast<int>(dots) - 1; bit >= 0; --bit) {
+                *out++ = ((glyph >> bit) & 1u) != 0 ? fg : bg;
+            }
+        }
+    }
+}
+
 void Vga::scanOut(Picture& picture) const
 {
-    // Text modes are not drawn here: the console shows what a program prints.
-    if (geometry_.pixelMode == ScanGeometry::PixelMode::Text || geometry_.width <= 0 ||
-        geometry_.height <= 0) {
+    if (geometry_.width <= 0 || geometry_.height <= 0) {
         picture.width = 0;
         picture.height = 0;
         picture.rgb.clear();
@@ -109,10 +175,10 @@ void Vga::scanOut(Picture& picture) const
         std::fill(picture.rgb.begin(), picture.rgb.end(), colour32_[attribute_.overscanColor.value]);
         return;
     }
-    if (geometry_.pixelMode == ScanGeometry::PixelMode::Packed256) {
-        scanPacked(picture);
-    } else {
-        scanPlanar(picture);
+    switch (geometry_.pixelMode) {
+    case ScanGeometry::PixelMode::Text: scanText(picture); break;
+    case ScanGeometry::PixelMode::Packed256: scanPacked(picture); break;
+    case ScanGeometry::PixelMode::Planar16: scanPlanar(picture); break;
     }
 }
 

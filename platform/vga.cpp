@@ -137,8 +137,11 @@ void Vga::storeThroughLogic(uint16_t offset, uint8_t value)
 {
     // The graphics controller's write path: set/reset, rotation, the logical operation with the
     // latches and the bit mask, in write modes 0 to 3.
-    const uint8_t planesReached =
-        chain4_ ? static_cast<uint8_t>(1u << (offset & 3u)) : sequencer_.mapMask.planes();
+    uint8_t planesReached = chain4_ ? static_cast<uint8_t>(1u << (offset & 3u)) : sequencer_.mapMask.planes();
+    if (oddEven_ && !chain4_) {
+        planesReached = static_cast<uint8_t>(planesReached & ((offset & 1u) != 0 ? 0x0A : 0x05));
+        offset = static_cast<uint16_t>(offset & ~1u);
+    }
     const uint8_t rotated = rotateRight(value, graphics_.dataRotate.rotateCount());
     const uint8_t setReset = graphics_.setReset.value;
     const uint8_t enableSetReset = graphics_.enableSetReset.value;
@@ -171,6 +174,11 @@ void Vga::storeThroughLogic(uint16_t offset, uint8_t value)
 
 uint8_t Vga::load(uint16_t offset)
 {
+    const bool oddEvenRead = graphics_.graphicsMode.hostOddEven() && !chain4_;
+    const unsigned oddEvenPlane = (readPlane_ & 2u) | (offset & 1u);
+    if (oddEvenRead) {
+        offset = static_cast<uint16_t>(offset & ~1u);
+    }
     for (unsigned p = 0; p < 4; ++p) {
         latch_[p] = planes_[p][offset];
     }
@@ -184,6 +192,9 @@ uint8_t Vga::load(uint16_t offset)
             }
         }
         return result;
+    }
+    if (oddEvenRead) {
+        return latch_[oddEvenPlane];
     }
     return chain4_ ? latch_[offset & 3u] : latch_[readPlane_];
 }
@@ -218,8 +229,10 @@ void Vga::updateWritePath()
         selectedPlane_ = nowhere_.data();
     }
     readPlane_ = static_cast<uint8_t>(graphics_.readMapSelect.readMapSelect());
-    plainWrites_ = graphics_.graphicsMode.writeMode() == 0 && (graphics_.enableSetReset.value & 0x0F) == 0 &&
-                   graphics_.dataRotate.value == 0 && graphics_.bitMask.value == 0xFF;
+    oddEven_ = !sequencer_.memoryMode.oddEvenDisable();
+    plainWrites_ = !(oddEven_ && !chain4_) && graphics_.graphicsMode.writeMode() == 0 &&
+                   (graphics_.enableSetReset.value & 0x0F) == 0 && graphics_.dataRotate.value == 0 &&
+                   graphics_.bitMask.value == 0xFF;
 }
 
 // ---- registers --------------------------------------------------------------------------------
@@ -549,13 +562,19 @@ void Vga::updateGeometry(uint64_t nowNs)
     }
 
     ScanGeometry g;
+    g.charHeight = maxScan.maximumScanLine() + 1u;
+    g.charDots = charDots;
     g.scanLinesPerRow = scanLinesPerRow;
     g.addressSize = addressSize;
     g.rowPitch = 2u * crtc_.offset.value * addressSize;
     g.chained = sequencer_.memoryMode.chain4();
     g.blanked = sequencer_.clockingMode.screenOff();
     if (!graphics_.miscellaneous.alphanumericDisable()) {
+        // A text row is a character row: the maximum scan line counts its lines, and each scan
+        // line is a row of pixels (two with double scan).
         g.pixelMode = ScanGeometry::PixelMode::Text;
+        g.width = static_cast<int>(displayedChars * charDots);
+        g.scanLinesPerRow = maxScan.doubleScan() ? 2u : 1u;
     } else if (attribute_.modeControl.eightBitColor()) {
         g.pixelMode = ScanGeometry::PixelMode::Packed256;
         g.width = static_cast<int>(displayedChars * 4);
@@ -563,15 +582,14 @@ void Vga::updateGeometry(uint64_t nowNs)
         g.pixelMode = ScanGeometry::PixelMode::Planar16;
         g.width = static_cast<int>(displayedChars * 8);
     }
-    if (g.pixelMode != ScanGeometry::PixelMode::Text) {
-        g.height = static_cast<int>(displayedLines / scanLinesPerRow);
-    }
+    g.height = static_cast<int>(displayedLines / g.scanLinesPerRow);
     // Below the line compare line the display starts again at address 0 (to the row here).
     const uint32_t lineCompare =
         crtc_.lineCompare.value | (overflow.lineCompareBit8() << 8) | (maxScan.lineCompareBit9() << 9);
     g.splitRow = g.height;
     if (lineCompare + 1 < displayedLines) {
-        g.splitRow = std::min(g.height, static_cast<int>((lineCompare + scanLinesPerRow) / scanLinesPerRow));
+        g.splitRow =
+            std::min(g.height, static_cast<int>((lineCompare + g.scanLinesPerRow) / g.scanLinesPerRow));
     }
     geometry_ = g;
 
@@ -582,7 +600,7 @@ void Vga::updateGeometry(uint64_t nowNs)
     t.displayedLines = static_cast<int>(displayedLines);
     t.retraceStartLine = static_cast<int>(retraceStart);
     t.retraceEndLine = static_cast<int>(retraceEnd);
-    t.scanLinesPerRow = static_cast<int>(scanLinesPerRow);
+    t.scanLinesPerRow = static_cast<int>(g.scanLinesPerRow);
     t.width = g.width;
     t.height = g.height;
     t.pitchBytes = static_cast<int>(g.rowPitch);
@@ -605,7 +623,9 @@ void Vga::updateGeometry(uint64_t nowNs)
 bool Vga::advanceTo(uint64_t nowNs)
 {
     syncedNs_ = nowNs;
-    return beam_.takeRetraceStarts(nowNs) != 0;
+    const uint64_t started = beam_.takeRetraceStarts(nowNs);
+    frames_ += started;
+    return started != 0;
 }
 
 void Vga::latchStartAddress()

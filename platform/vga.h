@@ -20,9 +20,11 @@ struct ScanGeometry {
     PixelMode pixelMode = PixelMode::Text;
     int width = 0;
     int height = 0;
-    uint32_t scanLinesPerRow = 1;
-    uint32_t addressSize = 1;   // 1 byte, 2 word, 4 doubleword mode
-    uint32_t rowPitch = 0;      // memory address units per row, times addressSize
+    uint32_t scanLinesPerRow = 1;   // scan lines per pixel row (text: 1, or 2 when double-scanned)
+    uint32_t charHeight = 16;       // text: scan lines of a character row (maximum scan line + 1)
+    uint32_t charDots = 9;          // text: dots of a character cell
+    uint32_t addressSize = 1;       // 1 byte, 2 word, 4 doubleword mode
+    uint32_t rowPitch = 0;          // memory address units per row, times addressSize
     bool chained = false;
     int splitRow = 0;       // first row read from address 0 (line compare); height = none
     bool blanked = false;   // screen off in the clocking mode register
@@ -35,6 +37,8 @@ public:
     Vga& operator=(const Vga&) = delete;
 
     // ---- display memory through the window at 0xA000:0000 ----
+    // In odd/even addressing (text modes) A0 picks plane 0 or 1 and the byte lands at the even
+    // address of that plane, where the CRT controller's word mode fetches it.
     void store(uint16_t offset, uint8_t value)
     {
         if (plainWrites_) {
@@ -108,6 +112,8 @@ private:
     void updateAllColours();
     void scanPacked(Picture& picture) const;
     void scanPlanar(Picture& picture) const;
+    void scanText(Picture& picture) const;
+    void attributeColours(uint32_t (&colours)[16]) const;   // the 16 attribute colours on the DAC
     uint32_t rowAddress(int row) const;
 
     // 320 KB: a Vga lives inside the machine's devices, on the heap.
@@ -141,6 +147,7 @@ private:
 
     // Derived from the sequencer and the graphics controller.
     bool chain4_ = false;
+    bool oddEven_ = false;
     bool plainWrites_ = true;
     uint8_t* writePlanes_[4] = {};
     uint8_t writePlaneCount_ = 0;
@@ -156,6 +163,7 @@ private:
     Beam beam_;
     uint16_t latchedStart_ = 0;
     uint64_t syncedNs_ = 0;
+    uint64_t frames_ = 0;   // vertical retraces since power-on: the cursor and blink counter
 };
 
 }   // namespace platform

@@ -28,16 +28,25 @@ struct MapMaskRegister : RegisterByte {
 };
 
 struct MemoryModeRegister : RegisterByte {
+    bool oddEvenDisable() const { return (value & 0x04) != 0; }   // clear: A0 picks plane 0 or 1
     bool chain4() const { return (value & 0x08) != 0; }
+};
+
+// Which 8 KB block of plane 2 holds the font that attribute bit 3 selects (map A when set).
+struct CharacterMapSelectRegister : RegisterByte {
+    uint32_t mapAOffset() const { return fontOffset(((value >> 2) & 0x03u) | ((value >> 3) & 0x04u)); }
+    uint32_t mapBOffset() const { return fontOffset((value & 0x03u) | ((value >> 2) & 0x04u)); }
+    // Maps 0..3 start every 16 KB, maps 4..7 8 KB above them.
+    static uint32_t fontOffset(unsigned map) { return (map & 0x03u) * 0x4000u + (map >> 2) * 0x2000u; }
 };
 
 struct SequencerRegisters {
     static constexpr uint8_t kCount = 5;
-    RegisterByte reset;                  // 0x00
-    ClockingModeRegister clockingMode;   // 0x01
-    MapMaskRegister mapMask;             // 0x02
-    RegisterByte characterMapSelect;     // 0x03
-    MemoryModeRegister memoryMode;       // 0x04
+    RegisterByte reset;                              // 0x00
+    ClockingModeRegister clockingMode;               // 0x01
+    MapMaskRegister mapMask;                         // 0x02
+    CharacterMapSelectRegister characterMapSelect;   // 0x03
+    MemoryModeRegister memoryMode;                   // 0x04
 
     const RegisterByte* at(uint8_t index) const;   // null past the last register
     RegisterByte* at(uint8_t index);
@@ -66,6 +75,15 @@ struct VerticalRetraceEndRegister : RegisterByte {
     bool protect() const { return (value & 0x80) != 0; }   // CRTC 0..7 read-only
 };
 
+struct CursorStartRegister : RegisterByte {
+    unsigned cursorScanLineStart() const { return value & 0x1Fu; }
+    bool cursorDisable() const { return (value & 0x20) != 0; }
+};
+
+struct CursorEndRegister : RegisterByte {
+    unsigned cursorScanLineEnd() const { return value & 0x1Fu; }
+};
+
 struct UnderlineLocationRegister : RegisterByte {
     bool doublewordAddressing() const { return (value & 0x40) != 0; }
 };
@@ -87,8 +105,8 @@ struct CrtcRegisters {
     OverflowRegister overflow;                       // 0x07
     RegisterByte presetRowScan;                      // 0x08
     MaximumScanLineRegister maximumScanLine;         // 0x09
-    RegisterByte cursorStart;                        // 0x0A
-    RegisterByte cursorEnd;                          // 0x0B
+    CursorStartRegister cursorStart;                 // 0x0A
+    CursorEndRegister cursorEnd;                     // 0x0B
     RegisterByte startAddressHigh;                   // 0x0C
     RegisterByte startAddressLow;                    // 0x0D
     RegisterByte cursorLocationHigh;                 // 0x0E
@@ -119,7 +137,8 @@ struct ReadMapSelectRegister : RegisterByte {
 
 struct GraphicsModeRegister : RegisterByte {
     unsigned writeMode() const { return value & 0x03u; }
-    bool readMode() const { return (value & 0x08) != 0; }   // 1: colour compare
+    bool readMode() const { return (value & 0x08) != 0; }      // 1: colour compare
+    bool hostOddEven() const { return (value & 0x10) != 0; }   // reads: A0 picks the plane
 };
 
 struct MiscellaneousGraphicsRegister : RegisterByte {
@@ -145,7 +164,9 @@ struct GraphicsRegisters {
 // ---- attribute controller (0x3C0 / 0x3C1) ----------------------------------------------------
 struct AttributeModeControlRegister : RegisterByte {
     bool graphicsEnable() const { return (value & 0x01) != 0; }
-    bool eightBitColor() const { return (value & 0x40) != 0; }   // 256 colours, 4 pixels a character
+    bool lineGraphicsEnable() const { return (value & 0x04) != 0; }   // 9th dot of 0xC0..0xDF
+    bool blinkEnable() const { return (value & 0x08) != 0; }          // attribute bit 7 blinks
+    bool eightBitColor() const { return (value & 0x40) != 0; }        // 256 colours, 4 pixels a character
     bool paletteBits54Select() const { return (value & 0x80) != 0; }
 };
 

@@ -40,11 +40,12 @@ TEST_F(VgaRegistersTest, GraphicsMiscellaneousSwitchesTheScanOutBetweenTextAndGr
 {
     // Bit 0 of graphics register 6 is the only graphics-controller bit the scan-out reads; the
     // geometry must follow it, and the registers of the memory path must leave it alone.
+    // In text, mode 0x13's registers give 80 characters of 8 dots.
     writeGraphics(0x06, 0x04);
-    EXPECT_EQ(machine.timing().width, 0);
+    EXPECT_EQ(machine.timing().width, 640);
     writeGraphics(0x08, 0x0F);
     writeGraphics(0x05, 0x00);
-    EXPECT_EQ(machine.timing().width, 0);
+    EXPECT_EQ(machine.timing().width, 640);
     writeGraphics(0x06, 0x05);
     EXPECT_EQ(machine.timing().width, 320);
     EXPECT_EQ(machine.timing().height, 200);
@@ -140,8 +141,8 @@ TEST_F(VgaRegistersTest, TextModeComesBackWithIntTen)
     EXPECT_FALSE(host.lastModeGraphics);
     Picture picture;
     machine.scanOut(picture);
-    EXPECT_EQ(picture.width, 0);
-    EXPECT_TRUE(picture.rgb.empty());
+    EXPECT_EQ(picture.width, 720);
+    EXPECT_EQ(picture.height, 400);
 }
 
 }   // namespace
