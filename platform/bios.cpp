@@ -78,17 +78,23 @@ void program(Vga& vga, const ModeRegisters& m, uint64_t now)
         out(port::kAttributeIndexData, m.attribute[i]);
     }
     out(port::kAttributeIndexData, 0x20);   // the palette back to the display
+}
 
-    uint8_t rgb[256][3] = {};
-    defaultPalette(rgb);
-    out(port::kDacPelMask, 0xFF);
-    out(port::kDacWriteIndex, 0x00);
+template <size_t N>
+void loadDac(Vga& vga, const uint8_t (&rgb)[N][3], uint64_t now)
+{
+    vga.writePort(port::kDacPelMask, 0xFF, now);
+    vga.writePort(port::kDacWriteIndex, 0x00, now);
     for (const auto& entry : rgb) {
         for (uint8_t c : entry) {
-            out(port::kDacData, c);
+            vga.writePort(port::kDacData, c, now);
         }
     }
 }
+
+// The blank that fills the text screen and the lines that scrolling opens: light grey on black.
+constexpr uint8_t kBlankCharacter = 0x20;
+constexpr uint8_t kNormalAttribute = 0x07;
 
 // Set-1 make codes 0x00..0x39 to the keys they give without shift; 0: no character.
 constexpr uint8_t kKeyCharacters[0x4F] = {
@@ -107,7 +113,21 @@ Bios::Bios(uint64_t bootNs) : bootNs_(bootNs)
     videoRom_[1] = 0xAA;
     videoRom_[2] = static_cast<uint8_t>(kVideoRomSize / 512);
     std::memcpy(videoRom_.data() + kFontOffset, kFont8x8, sizeof kFont8x8);
-    static_assert(kFontOffset + sizeof kFont8x8 <= kVideoRomSize);
+    static_assert(kFontOffset + sizeof kFont8x8 <= kFont16Offset);
+    std::memcpy(videoRom_.data() + kFont16Offset, font8x16(), sizeof font8x16());
+    static_assert(kFont16Offset + 256 * 16 <= kVideoRomSize);
+}
+
+void textPalette(uint8_t (&rgb)[64][3])
+{
+    for (unsigned i = 0; i < 64; ++i) {
+        const auto level = [i](unsigned high, unsigned low) {
+            return static_cast<uint8_t>(((i >> high) & 1u) * 42 + ((i >> low) & 1u) * 21);
+        };
+        rgb[i][0] = level(2, 5);
+        rgb[i][1] = level(1, 4);
+        rgb[i][2] = level(0, 3);
+    }
 }
 
 void defaultPalette(uint8_t (&rgb)[256][3])
@@ -179,8 +199,180 @@ void defaultPalette(uint8_t (&rgb)[256][3])
 
 void Bios::setMode(uint8_t mode, Vga& vga, uint64_t nowNs)
 {
-    program(vga, mode == 0x13 ? kMode13 : kMode03, nowNs);
+    mode_ = mode == 0x13 ? 0x13 : 0x03;
+    cursorRow_ = 0;
+    cursorColumn_ = 0;
+    if (mode_ == 0x13) {
+        program(vga, kMode13, nowNs);
+        uint8_t rgb[256][3] = {};
+        defaultPalette(rgb);
+        loadDac(vga, rgb, nowNs);
+        vga.clearMemory();
+        return;
+    }
+    program(vga, kMode03, nowNs);
+    uint8_t rgb[64][3] = {};
+    textPalette(rgb);
+    loadDac(vga, rgb, nowNs);
     vga.clearMemory();
+    loadFont(vga, nowNs);
+    for (uint8_t row = 0; row < kTextRows; ++row) {
+        for (uint8_t column = 0; column < kTextColumns; ++column) {
+            putCell(row, column, kBlankCharacter, &kNormalAttribute, vga);
+        }
+    }
+    setCursor(0, 0, vga, nowNs);
+}
+
+void Bios::loadFont(Vga& vga, uint64_t nowNs)
+{
+    // Plane 2 is opened to the processor as plain memory, the glyphs are stored 32 bytes a
+    // character, and the text mode's memory path is put back.
+    const auto out = [&](uint16_t indexPort, uint8_t index, uint8_t value) {
+        vga.writePort(indexPort, index, nowNs);
+        vga.writePort(static_cast<uint16_t>(indexPort + 1), value, nowNs);
+    };
+    out(port::kSequencerIndex, 0x02, 0x04);
+    out(port::kSequencerIndex, 0x04, 0x07);
+    out(port::kGraphicsIndex, 0x04, 0x02);
+    out(port::kGraphicsIndex, 0x05, 0x00);
+    out(port::kGraphicsIndex, 0x06, 0x04);
+    const auto& font = font8x16();
+    for (unsigned c = 0; c < 256; ++c) {
+        for (unsigned line = 0; line < 16; ++line) {
+            vga.store(static_cast<uint16_t>(c * 32 + line), font[c][line]);
+        }
+    }
+    out(port::kSequencerIndex, 0x02, kMode03.sequencer[2]);
+    out(port::kSequencerIndex, 0x04, kMode03.sequencer[4]);
+    out(port::kGraphicsIndex, 0x04, kMode03.graphics[4]);
+    out(port::kGraphicsIndex, 0x05, kMode03.graphics[5]);
+    out(port::kGraphicsIndex, 0x06, kMode03.graphics[6]);
+}
+
+// Text memory as the processor sees it at 0xB800:0000: a character and its attribute per cell,
+// row after row. A null attribute leaves the cell's own.
+void Bios::putCell(uint8_t row, uint8_t column, uint8_t character, const uint8_t* attribute, Vga& vga)
+{
+    const auto offset = static_cast<uint16_t>((row * kTextColumns + column) * 2);
+    vga.store(offset, character);
+    if (attribute != nullptr) {
+        vga.store(static_cast<uint16_t>(offset + 1), *attribute);
+    }
+}
+
+uint8_t Bios::attributeAt(uint8_t row, uint8_t column, Vga& vga)
+{
+    return vga.load(static_cast<uint16_t>((row * kTextColumns + column) * 2 + 1));
+}
+
+void Bios::setCursor(uint8_t row, uint8_t column, Vga& vga, uint64_t nowNs)
+{
+    cursorRow_ = std::min<uint8_t>(row, kTextRows - 1);
+    cursorColumn_ = std::min<uint8_t>(column, static_cast<uint8_t>(columns() - 1));
+    if (!textMode()) {
+        return;
+    }
+    // The CRT controller draws the cursor where its location registers point.
+    const auto location = static_cast<uint16_t>(cursorRow_ * kTextColumns + cursorColumn_);
+    vga.writePort(port::kCrtcIndexColour, 0x0E, nowNs);
+    vga.writePort(port::kCrtcDataColour, static_cast<uint8_t>(location >> 8), nowNs);
+    vga.writePort(port::kCrtcIndexColour, 0x0F, nowNs);
+    vga.writePort(port::kCrtcDataColour, static_cast<uint8_t>(location & 0xFF), nowNs);
+}
+
+void Bios::lineFeed(Vga& vga)
+{
+    if (cursorRow_ + 1 < kTextRows) {
+        ++cursorRow_;
+        return;
+    }
+    if (!textMode()) {
+        return;
+    }
+    // The line that comes in takes the attribute of the cell under the cursor.
+    Registers regs;
+    regs.ax = 0x0601;
+    regs.bx = static_cast<uint16_t>(attributeAt(cursorRow_, cursorColumn_, vga) << 8);
+    regs.cx = 0x0000;
+    regs.dx = static_cast<uint16_t>(((kTextRows - 1) << 8) | (kTextColumns - 1));
+    scroll(regs, true, vga);
+}
+
+void Bios::teletype(uint8_t character, Vga& vga, uint64_t nowNs)
+{
+    switch (character) {
+    case 0x07: break;   // the bell: this PC has no speaker
+    case 0x08:
+        if (cursorColumn_ > 0) {
+            --cursorColumn_;
+        }
+        break;
+    case 0x0A: lineFeed(vga); break;
+    case 0x0D: cursorColumn_ = 0; break;
+    default:
+        if (textMode()) {
+            putCell(cursorRow_, cursorColumn_, character, nullptr, vga);
+        }
+        if (++cursorColumn_ >= columns()) {
+            cursorColumn_ = 0;
+            lineFeed(vga);
+        }
+        break;
+    }
+    setCursor(cursorRow_, cursorColumn_, vga, nowNs);
+}
+
+void Bios::scroll(const Registers& regs, bool up, Vga& vga)
+{
+    // AL lines (0: clear the window), BH the attribute of the lines that come in, CH/CL the
+    // top left and DH/DL the bottom right corner, kept on the screen.
+    const uint8_t top = std::min<uint8_t>(static_cast<uint8_t>(regs.cx >> 8), kTextRows - 1);
+    const uint8_t left = std::min<uint8_t>(static_cast<uint8_t>(regs.cx & 0xFF), kTextColumns - 1);
+    const uint8_t bottom = std::min<uint8_t>(static_cast<uint8_t>(regs.dx >> 8), kTextRows - 1);
+    const uint8_t right = std::min<uint8_t>(static_cast<uint8_t>(regs.dx & 0xFF), kTextColumns - 1);
+    if (!textMode() || top > bottom || left > right) {
+        return;
+    }
+    const int height = bottom - top + 1;
+    int lines = regs.ax & 0xFF;
+    if (lines == 0 || lines > height) {
+        lines = height;
+    }
+    const uint8_t fill = static_cast<uint8_t>(regs.bx >> 8);
+    for (int i = 0; i < height; ++i) {
+        const int row = up ? top + i : bottom - i;
+        const int from = up ? row + lines : row - lines;
+        for (int column = left; column <= right; ++column) {
+            const auto r = static_cast<uint8_t>(row);
+            const auto c = static_cast<uint8_t>(column);
+            if (i + lines < height) {
+                const auto src = static_cast<uint8_t>(from);
+                const auto offset = static_cast<uint16_t>((src * kTextColumns + c) * 2);
+                const uint8_t character = vga.load(offset);
+                const uint8_t attribute = vga.load(static_cast<uint16_t>(offset + 1));
+                putCell(r, c, character, &attribute, vga);
+            } else {
+                putCell(r, c, kBlankCharacter, &fill, vga);
+            }
+        }
+    }
+}
+
+void Bios::writeCharacters(const Registers& regs, bool withAttribute, Vga& vga)
+{
+    // AL the character, BL its attribute, CX how many times; the cursor stays where it is. The
+    // run stops at the end of the screen.
+    if (!textMode()) {
+        return;
+    }
+    const auto character = static_cast<uint8_t>(regs.ax & 0xFF);
+    const auto attribute = static_cast<uint8_t>(regs.bx & 0xFF);
+    unsigned cell = cursorRow_ * kTextColumns + cursorColumn_;
+    for (unsigned n = 0; n < regs.cx && cell < kTextRows * kTextColumns; ++n, ++cell) {
+        putCell(static_cast<uint8_t>(cell / kTextColumns), static_cast<uint8_t>(cell % kTextColumns),
+                character, withAttribute ? &attribute : nullptr, vga);
+    }
 }
 
 Bios::ModeChange Bios::videoService(Registers& regs, Vga& vga, uint64_t nowNs)
@@ -195,11 +387,52 @@ Bios::ModeChange Bios::videoService(Registers& regs, Vga& vga, uint64_t nowNs)
         setMode(0x03, vga, nowNs);
         return ModeChange::Text;
     }
+    const auto bh = static_cast<uint8_t>(regs.bx >> 8);
+    switch (ah) {
+    case 0x01:
+        // The cursor's first and last scan lines (CH bit 5: no cursor).
+        vga.writePort(port::kCrtcIndexColour, 0x0A, nowNs);
+        vga.writePort(port::kCrtcDataColour, static_cast<uint8_t>((regs.cx >> 8) & 0x3F), nowNs);
+        vga.writePort(port::kCrtcIndexColour, 0x0B, nowNs);
+        vga.writePort(port::kCrtcDataColour, static_cast<uint8_t>(regs.cx & 0x1F), nowNs);
+        return ModeChange::None;
+    case 0x02:
+        // Only page 0 is shown; the cursors of the other pages are not kept.
+        if (bh == 0) {
+            setCursor(static_cast<uint8_t>(regs.dx >> 8), static_cast<uint8_t>(regs.dx & 0xFF), vga, nowNs);
+        }
+        return ModeChange::None;
+    case 0x03:
+        regs.dx = static_cast<uint16_t>((cursorRow_ << 8) | cursorColumn_);
+        regs.cx = static_cast<uint16_t>((vga.crtc(0x0A) << 8) | vga.crtc(0x0B));
+        return ModeChange::None;
+    case 0x06:
+    case 0x07: scroll(regs, ah == 0x06, vga); return ModeChange::None;
+    case 0x08:
+        if (textMode()) {
+            const auto offset = static_cast<uint16_t>((cursorRow_ * kTextColumns + cursorColumn_) * 2);
+            const uint8_t character = vga.load(offset);
+            const uint8_t attribute = vga.load(static_cast<uint16_t>(offset + 1));
+            regs.ax = static_cast<uint16_t>((attribute << 8) | character);
+        }
+        return ModeChange::None;
+    case 0x09:
+    case 0x0A: writeCharacters(regs, ah == 0x09, vga); return ModeChange::None;
+    case 0x0E: teletype(al, vga, nowNs); return ModeChange::None;
+    case 0x0F:
+        regs.ax = static_cast<uint16_t>((columns() << 8) | mode_);
+        regs.bx &= 0x00FF;
+        return ModeChange::None;
+    default: break;
+    }
     if (regs.ax == 0x1130) {
-        // Only the 8x8 font is in this ROM; for the others ES:BP stay as they were.
-        if (static_cast<uint8_t>(regs.bx >> 8) == 0x03) {
+        // The 8x8 and the 8x16 font are in this ROM; for the others ES:BP stay as they were.
+        if (bh == 0x03) {
             regs.es = kVideoRomSegment;
             regs.bp = kFontOffset;
+        } else if (bh == 0x06) {
+            regs.es = kVideoRomSegment;
+            regs.bp = kFont16Offset;
         }
         regs.cx = 8;
         regs.dx = static_cast<uint16_t>((regs.dx & 0xFF00) | (kRows - 1));

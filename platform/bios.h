@@ -14,10 +14,11 @@ namespace platform {
 
 class Vga;
 
-// The video ROM: a signature, then the 8x8 font.
+// The video ROM: a signature, then the 8x8 font and the 8x16 font.
 inline constexpr uint16_t kVideoRomSegment = 0xC000;
 inline constexpr uint16_t kFontOffset = 0x0100;
-inline constexpr uint32_t kVideoRomSize = 0x0800;
+inline constexpr uint16_t kFont16Offset = 0x0500;
+inline constexpr uint32_t kVideoRomSize = 0x1600;
 
 class Bios {
 public:
@@ -27,6 +28,18 @@ public:
     // int 0x10 with regs; reports a mode set so that the machine can tell the host.
     ModeChange videoService(Registers& regs, Vga& vga, uint64_t nowNs);
     void setMode(uint8_t mode, Vga& vga, uint64_t nowNs);
+
+    // ---- the text screen (int 0x10 AH 0x0E and the cursor services) ----
+    static constexpr uint8_t kTextColumns = 80;
+    static constexpr uint8_t kTextRows = 25;
+    // Writes one character as a teletype: bell, backspace, line feed and carriage return move
+    // the cursor; any other code is put at the cursor, which then advances; the screen scrolls
+    // up at the bottom. In the graphics mode only the cursor moves: no glyphs are drawn there.
+    void teletype(uint8_t character, Vga& vga, uint64_t nowNs);
+    void setCursor(uint8_t row, uint8_t column, Vga& vga, uint64_t nowNs);
+    uint8_t cursorRow() const { return cursorRow_; }
+    uint8_t cursorColumn() const { return cursorColumn_; }
+    uint8_t mode() const { return mode_; }
 
     const uint8_t* romPointer(uint16_t segment, uint16_t offset) const;
     uint32_t ticks(uint64_t nowNs) const;
@@ -42,7 +55,19 @@ public:
     static uint8_t characterFor(uint8_t makeCode);
 
 private:
+    uint8_t columns() const { return mode_ == 0x03 ? kTextColumns : 40; }
+    bool textMode() const { return mode_ == 0x03; }
+    void loadFont(Vga& vga, uint64_t nowNs);
+    void putCell(uint8_t row, uint8_t column, uint8_t character, const uint8_t* attribute, Vga& vga);
+    uint8_t attributeAt(uint8_t row, uint8_t column, Vga& vga);
+    void scroll(const Registers& regs, bool up, Vga& vga);
+    void writeCharacters(const Registers& regs, bool withAttribute, Vga& vga);
+    void lineFeed(Vga& vga);
+
     uint64_t bootNs_ = 0;
+    uint8_t mode_ = 0x03;
+    uint8_t cursorRow_ = 0;
+    uint8_t cursorColumn_ = 0;
     std::array<uint8_t, kVideoRomSize> videoRom_{};
     std::vector<uint8_t> keyBuffer_;
 };
@@ -53,8 +78,13 @@ void divideErrorHandler();    // vector 0, the run-time's: the program ends
 
 // The 8x8 glyphs of characters 0..127, top row first, bit 7 leftmost.
 extern const uint8_t kFont8x8[128][8];
+// The 8x16 glyphs of characters 0..255 in code page 437's places, the same way round.
+const uint8_t (&font8x16())[256][16];
 
-// The 256-colour palette the BIOS loads with a mode, as 6-bit components.
+// The 256-colour palette the BIOS loads with mode 0x13, as 6-bit components.
 void defaultPalette(uint8_t (&rgb)[256][3]);
+// The 64 colours the BIOS loads with the text mode: DAC entry bits 0..5 are blue, green and red
+// at two thirds, then blue, green and red at one third.
+void textPalette(uint8_t (&rgb)[64][3]);
 
 }   // namespace platform
