@@ -70,21 +70,10 @@ struct Allocations {
     Allocations& operator=(const Allocations&) = delete;
     ~Allocations()
     {
-        releaseTextures();
+        releaseResTab();
         releaseSky();
         releaseFloorTexture();
         releaseView();
-    }
-
-    static void releaseTextures()
-    {
-        if (scrollTexture != nullptr) {
-            scrollTexture->data = scrollBase;
-        }
-        delete resTab;
-        resTab = nullptr;
-        scrollTexture = nullptr;
-        scrollBase = nullptr;
     }
 };
 
@@ -122,8 +111,8 @@ void loadPalette()
 void loadTextures()
 {
     std::ifstream list("resource.dat");
-    resTab = new (std::nothrow) ResourceTable(list);
-    VELMORA_ASSERT(resTab != nullptr, "resTab", "velmora", 177);
+    const bool made = makeResTab(list);
+    VELMORA_ASSERT(made, "resTab", "velmora", 177);
 }
 
 // The help overlay, in the order it is drawn.
@@ -198,9 +187,7 @@ void frameLoop(StaticObjects& statics)
         showPage(drawPage);
         platform::frameTimerStop();
         printRate();
-        const uint16_t page = drawPage;
-        drawPage = shownPage;
-        shownPage = page;
+        swapPages();
         fillRect(7, static_cast<int16_t>(screenHeight - 16), 74, 10, 0);
     } while (quitRequested == 0);
 }
@@ -235,13 +222,12 @@ int velmoraMain(int argc, char** argv, StaticObjects& statics)
 
     loadPalette();
     setPlayerStart();
-    shownPage = 0;
-    drawPage = pageSize;
-    chainKeyboard = 0;
+    startPages();
+    stopPassingKeysOn();
 
     frameLoop(statics);
 
-    Allocations::releaseTextures();
+    releaseResTab();
     releaseFloorTexture();
     releaseSky();
     releaseView();

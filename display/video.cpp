@@ -146,6 +146,19 @@ int printText(int16_t x, int16_t y, uint8_t colour, const char* format, ...)
     return drawn;
 }
 
+void startPages()
+{
+    shownPage = 0;
+    drawPage = pageSize;
+}
+
+void swapPages()
+{
+    const uint16_t page = drawPage;
+    drawPage = shownPage;
+    shownPage = page;
+}
+
 void showPage(uint16_t offset)
 {
     platform::outw(port::kCrtcIndexColour, static_cast<uint16_t>((offset & 0xFF00) | kStartAddressHigh));

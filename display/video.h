@@ -13,7 +13,7 @@ extern int16_t screenWidth;
 extern int16_t pitch;
 extern int16_t screenHeight;
 extern uint16_t pageSize;
-extern uint16_t drawPage;
+extern uint16_t drawPage;   // drawn into while shownPage is shown
 extern uint16_t shownPage;
 extern uint16_t rowOffset[kMaxScreenRows];
 extern const uint8_t* fontGlyphs;   // 8x8 glyphs of characters 0..127, from the video BIOS
@@ -27,5 +27,7 @@ void drawText(int16_t x, int16_t y, uint8_t colour, const char* text);
 int printText(int16_t x, int16_t y, uint8_t colour, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 void showPage(uint16_t offset);
+void startPages();                     // page 0 shown, the second page drawn
+void swapPages();                      // once the drawn page is shown, the other one is drawn
 void setPalette(const uint8_t* rgb);   // 768 bytes of 8-bit components
 void loadFont();

@@ -18,6 +18,11 @@ Keyboard* instance = nullptr;
 
 uint16_t Keyboard::instances = 0;
 uint8_t chainKeyboard = 1;
+
+void stopPassingKeysOn()
+{
+    chainKeyboard = 0;
+}
 platform::InterruptHandler previousKeyboardHandler = nullptr;
 
 Keyboard::Keyboard()

@@ -27,7 +27,8 @@ public:
     static uint16_t instances;
 };
 
-extern uint8_t chainKeyboard;
+extern uint8_t chainKeyboard;   // the handler passes keys on to the BIOS while set
+void stopPassingKeysOn();       // once the frame loop reads the keys itself
 extern platform::InterruptHandler previousKeyboardHandler;
 
 void keyboardInterrupt();

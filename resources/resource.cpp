@@ -167,6 +167,23 @@ void ResourceTable::load(std::istream& in, const char* listName)
     }
 }
 
+bool makeResTab(std::istream& list)
+{
+    resTab = new (std::nothrow) ResourceTable(list);
+    return resTab != nullptr;
+}
+
+void releaseResTab()
+{
+    if (scrollTexture != nullptr) {
+        scrollTexture->data = scrollBase;
+    }
+    delete resTab;
+    resTab = nullptr;
+    scrollTexture = nullptr;
+    scrollBase = nullptr;
+}
+
 void ResourceTable::release()
 {
     if (res == nullptr) {

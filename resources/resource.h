@@ -49,3 +49,8 @@ private:
 extern ResourceTable* resTab;
 extern Texture* scrollTexture;   // texture 7
 extern uint8_t* scrollBase;      // start of its doubled buffer
+
+// The run's texture set: the main routine (app/) makes it at start-up and releases it at
+// shut-down; the walk and the drawers read it. makeResTab is false when no memory was left.
+bool makeResTab(std::istream& list);
+void releaseResTab();

@@ -9,6 +9,10 @@ using Angle = uint16_t;
 
 // Failed divides since the counter was last reset; wraps at 65536.
 extern uint16_t divideOverflows;
+inline void resetDivideOverflows()
+{
+    divideOverflows = 0;
+}
 
 // The 64-bit product shifted right by 16 (arithmetic, so it rounds toward minus infinity),
 // keeping the low 32 bits.
