@@ -7,9 +7,7 @@
 #include "render/floor.h"
 #include "render/slice.h"
 #include "world/player.h"
-
-Fixed headingCos = 0;
-Fixed headingSin = 0;
+#include "world/state.h"
 
 Fixed rayX = 0;
 Fixed rayY = 0;
@@ -42,10 +40,9 @@ void updateHeading()
     if (playerAngle == lastPlayerAngle) {
         return;
     }
-    const Fixed c = cosOf(playerAngle);
-    const Fixed s = sinOf(playerAngle);
-    headingCos = c;
-    headingSin = s;
+    setHeading();
+    const Fixed c = headingCos;
+    const Fixed s = headingSin;
     const Fixed dc = fixedMul(planeDistance, c);
     const Fixed ds = fixedMul(planeDistance, s);
     Fixed j = firstColumnOffset;
@@ -54,13 +51,13 @@ void updateHeading()
         const Fixed dirY = ds + fixedMul(-j, c);
         columnDirX[k] = dirX;
         columnDirY[k] = dirY;
-        divideOverflows = 0;
+        resetDivideOverflows();
         xPerYTable[k] = fixedDiv(dirX, wrapAbs(dirY));
         const uint8_t okX = divideOverflows == 0 ? 1 : 0;
-        divideOverflows = 0;
+        resetDivideOverflows();
         yPerXTable[k] = fixedDiv(dirY, wrapAbs(dirX));
         const uint8_t okY = divideOverflows == 0 ? 1 : 0;
-        divideOverflows = 0;
+        resetDivideOverflows();
         slopeFlags[k] = static_cast<uint8_t>(okY * 2 + okX);
         j += pixelSize;
     }

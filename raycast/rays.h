@@ -3,11 +3,9 @@
 
 #include <cstdint>
 
+#include "render/column.h"
 #include "support/fixed.h"
 #include "world/grid.h"
-
-extern Fixed headingCos;
-extern Fixed headingSin;
 
 // The ray of the column being cast; the nested walks of a column share it.
 extern Fixed rayX, rayY;
@@ -18,11 +16,7 @@ extern Fixed yAtXLine;
 extern int16_t yLine;
 extern Fixed xAtYLine;
 extern int16_t xMajor;
-extern Fixed eyeX, eyeY;
-extern int16_t mirroredX, mirroredY;
 extern int16_t mirrorDepth;
-extern int16_t currentColumn;
-extern uint16_t screenColumn;   // window offset of row 0 of the current column in the draw page
 
 void updateHeading();
 void castColumns();

@@ -6,6 +6,7 @@
 #include "platform/pc.h"
 #include "support/check.h"
 #include "world/player.h"
+#include "world/state.h"
 
 ViewWindow viewWindow;
 
@@ -65,6 +66,9 @@ void checkViewChange()
     if (viewChanged == 0) {
         return;
     }
+    viewWidth = static_cast<int16_t>(viewWidth + viewSizeSteps * (screenWidth >> 4));
+    viewHeight = static_cast<int16_t>(viewHeight + viewSizeSteps * (screenHeight >> 4));
+    viewSizeSteps = 0;
     // Both pages, in all four planes: the border of a smaller window stays colour 0.
     selectPlanes(0x0F);
     for (uint32_t offset = videoMemory; offset <= 0xFFFE; ++offset) {

@@ -3,8 +3,7 @@
 #include <cstddef>
 
 #include "display/video.h"
-#include "raycast/rays.h"
-#include "raycast/view.h"
+#include "render/column.h"
 #include "resources/resource.h"
 #include "world/player.h"
 

@@ -1,8 +1,7 @@
 #include "render/floor.h"
 
 #include "display/video.h"
-#include "raycast/rays.h"
-#include "raycast/view.h"
+#include "render/column.h"
 #include "render/sky.h"
 #include "world/player.h"
 

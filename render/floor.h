@@ -5,10 +5,6 @@
 
 #include "render/slice.h"
 
-// Rows of the current column that farther faces may still fill: floor up to floorLimit
-// (from below), sky down to skyLimit (from above).
-extern int16_t floorLimit;
-extern int16_t skyLimit;
 // 64 x 64 floor texels, column-major (texel (u, v) at u * 64 + v).
 extern const uint8_t* floorTexture;
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "display/video.h"
-#include "raycast/rays.h"
-#include "raycast/view.h"
+#include "render/column.h"
 #include "render/floor.h"
 #include "resources/resource.h"
 #include "world/player.h"
+#include "world/state.h"
 
 DrawTarget drawTarget;
 int16_t drawingOnScreen = 0;

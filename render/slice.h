@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "render/column.h"
 #include "support/fixed.h"
 
 class Texture;
@@ -30,16 +31,6 @@ struct WallSlice {
     bool tall = false;
 };
 
-struct DrawTarget {
-    uint8_t* pixels = nullptr;   // receives window row 0 of the current column
-    int16_t stride = 0;          // bytes from one row to the next
-};
-
-extern DrawTarget drawTarget;
-extern int16_t drawingOnScreen;
-// The display plane of the current column, selected once per column: screen positions are
-// window offsets into it.
-extern uint8_t* columnPlane;
 extern Fixed rowsAboveEye;
 
 // The two settings of drawTarget.

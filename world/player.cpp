@@ -6,25 +6,28 @@
 #include <iterator>
 #include <string_view>
 
-#include "display/video.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
-#include "raycast/rays.h"
-#include "raycast/view.h"
 #include "world/grid.h"
+#include "world/state.h"
 
 Fixed playerX = 0;
 Fixed playerY = 0;
 Angle playerAngle = 0;
-Angle lastPlayerAngle = 0;
 int32_t eyeHeight = 0;
-int32_t lastEyeHeight = 0;
 Fixed moveX = 0;
 Fixed moveY = 0;
+Fixed headingCos = 0;
+Fixed headingSin = 0;
 
 int16_t quitRequested = 0;
 int16_t displayFlags = kShowFloor | kShowSky;
+
+Angle lastPlayerAngle = 0;
+int32_t lastEyeHeight = 0;
+int16_t viewChanged = 0;
+int16_t viewSizeSteps = 0;
 
 void setPlayerStart()
 {
@@ -36,6 +39,12 @@ void setPlayerStart()
     playerY = 0x78000;
     playerAngle = 0x8000;
     lastPlayerAngle = static_cast<Angle>(playerAngle + 1);
+}
+
+void setHeading()
+{
+    headingCos = cosOf(playerAngle);
+    headingSin = sinOf(playerAngle);
 }
 
 // ---- collision tests ------------------------------------------------------------------------
@@ -108,8 +117,7 @@ void turn(int32_t delta)
 // The window size is not limited here; the view set-up clamps it when it rebuilds.
 void resizeView(int sign)
 {
-    viewWidth = static_cast<int16_t>(viewWidth + sign * (screenWidth >> 4));
-    viewHeight = static_cast<int16_t>(viewHeight + sign * (screenHeight >> 4));
+    viewSizeSteps = static_cast<int16_t>(viewSizeSteps + sign);
     viewChanged = 1;
 }
 

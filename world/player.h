@@ -12,11 +12,13 @@ class Joystick;
 extern Fixed playerX;
 extern Fixed playerY;
 extern Angle playerAngle;
-extern Angle lastPlayerAngle;
 extern int32_t eyeHeight;   // below the wall tops, 0..0xFFFF
-extern int32_t lastEyeHeight;
 extern Fixed moveX;
 extern Fixed moveY;
+
+// The direction the player steps along: the heading of the frame last drawn.
+extern Fixed headingCos;
+extern Fixed headingSin;
 
 extern int16_t quitRequested;
 extern int16_t displayFlags;   // bit 0 floor, bit 1 sky, bit 2 help
@@ -26,6 +28,9 @@ inline constexpr int16_t kShowSky = 2;
 inline constexpr int16_t kShowHelp = 4;
 
 void setPlayerStart();
+// headingCos and headingSin of playerAngle; the heading update calls it when it builds the
+// ray tables of a new heading.
+void setHeading();
 void movePlayer(Keyboard& keyboard, Mouse& mouse, Joystick& joystick);
 
 bool crossesFaceX(int x, int y, Fixed k);

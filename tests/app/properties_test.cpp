@@ -24,6 +24,7 @@
 #include "resources/resource.h"
 #include "world/grid.h"
 #include "world/player.h"
+#include "world/state.h"
 
 namespace {
 

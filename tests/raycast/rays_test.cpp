@@ -9,6 +9,7 @@
 #include "raycast/view.h"
 #include "render/slice.h"
 #include "world/player.h"
+#include "world/state.h"
 
 namespace {
 

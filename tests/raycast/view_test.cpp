@@ -8,6 +8,7 @@
 #include "display/video.h"
 #include "platform/pc.h"
 #include "world/player.h"
+#include "world/state.h"
 
 namespace {
 
@@ -139,6 +140,25 @@ TEST(CheckViewChange, BlanksBothPagesAndForcesTheTableUpdates)
         }
         EXPECT_EQ(nonZero, 0) << "plane " << p;
         EXPECT_EQ(plane[0xFFFF], 0x55) << "plane " << p;
+    }
+}
+
+TEST(CheckViewChange, AppliesTheStepsTheKeysAskedFor)
+{
+    const struct {
+        int16_t steps;
+        int16_t width, height;
+    } cases[] = {{-1, 220, 138}, {+1, 260, 162}, {0, 240, 150}, {+2, 280, 174}};
+    Scene s(320, 200);   // a step is 20 columns and 12 rows
+    for (const auto& c : cases) {
+        viewWidth = 240;
+        viewHeight = 150;
+        viewSizeSteps = c.steps;
+        viewChanged = 1;
+        checkViewChange();
+        EXPECT_EQ(viewWidth, c.width) << c.steps;
+        EXPECT_EQ(viewHeight, c.height) << c.steps;
+        EXPECT_EQ(viewSizeSteps, 0);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "resources/resource.h"
 #include "scene.h"
 #include "world/player.h"
+#include "world/state.h"
 
 namespace {
 

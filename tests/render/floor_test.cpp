@@ -10,6 +10,7 @@
 #include "render/sky.h"
 #include "scene.h"
 #include "world/player.h"
+#include "world/state.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "render/slice.h"
 #include "resources/resource.h"
 #include "world/player.h"
+#include "world/state.h"
 
 namespace scene {
 

@@ -9,6 +9,7 @@
 #include "resources/resource.h"
 #include "scene.h"
 #include "world/player.h"
+#include "world/state.h"
 
 namespace {
 

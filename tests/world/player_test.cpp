@@ -16,6 +16,7 @@
 #include "support/fixed.h"
 #include "world/grid.h"
 #include "world/player.h"
+#include "world/state.h"
 
 namespace {
 
@@ -59,8 +60,7 @@ protected:
         quitRequested = 0;
         screenWidth = 320;
         screenHeight = 200;
-        viewWidth = 320;
-        viewHeight = 200;
+        viewSizeSteps = 0;
         viewChanged = 0;
         place(kMid, kMid, 0);
     }
@@ -75,8 +75,7 @@ protected:
     // One frame as the loop runs it: the heading of the frame drawn, then the move.
     void frame()
     {
-        headingCos = cosOf(playerAngle);
-        headingSin = sinOf(playerAngle);
+        setHeading();
         lastPlayerAngle = playerAngle;
         movePlayer(keyboard, mouse, joystick);
     }
@@ -530,21 +529,20 @@ TEST_F(Player, WindowSizeQuitAndStartValues)
     EXPECT_EQ(lastEyeHeight, 0x8001);
     EXPECT_EQ(lastPlayerAngle, 0x8001);
 
+    // The keys ask; the view's next check applies the steps (raycast/view_test.cpp).
     const struct {
         std::vector<uint8_t> keys;
-        int16_t width, height;
-    } cases[] = {{{kComma}, 300, 188}, {{kPeriod}, 340, 212}, {{kComma, kPeriod}, 320, 200}};
+        int16_t steps;
+    } cases[] = {{{kComma}, -1}, {{kPeriod}, +1}, {{kComma, kPeriod}, 0}};
     for (const auto& c : cases) {
         releaseAll();
-        viewWidth = 320;
-        viewHeight = 200;
+        viewSizeSteps = 0;
         viewChanged = 0;
         for (uint8_t key : c.keys) {
             hold({key});
         }
         frame();
-        EXPECT_EQ(viewWidth, c.width);
-        EXPECT_EQ(viewHeight, c.height);
+        EXPECT_EQ(viewSizeSteps, c.steps);
         EXPECT_EQ(viewChanged, 1);
     }
 

@@ -1,0 +1,74 @@
+#pragma once
+// The state of the column pipeline: the window the columns are cast in and the column being
+// drawn, shared by the ray caster (raycast/) and the column renderer (render/). Each group says
+// who sets it and who reads it.
+
+#include <cstdint>
+
+#include "support/fixed.h"
+
+// The rendered window: its size, placement, projection constants and per-window buffers. Set up
+// by the view (raycast/view.cpp) when its size changes; read by the ray tables, the walk and the
+// drawers. The floor caster (render/floor.cpp) fills rowDistance, the heading update
+// (raycast/rays.cpp) the column tables, the drawers the column buffer.
+struct ViewWindow {
+    int16_t viewWidth = 0;
+    int16_t viewHeight = 0;
+    Fixed pixelSize = 0;
+    Fixed planeDistance = 0;
+    Fixed rowsPerUnit = 0;
+    Fixed firstColumnOffset = 0;
+    uint16_t windowOrigin = 0;   // window offset of the top-left pixel in page 0
+    uint8_t* columnBuffer = nullptr;
+    Fixed* columnDirX = nullptr;
+    Fixed* columnDirY = nullptr;
+    Fixed* xPerYTable = nullptr;
+    Fixed* yPerXTable = nullptr;
+    uint8_t* slopeFlags = nullptr;
+    Fixed* rowDistance = nullptr;
+};
+
+extern ViewWindow viewWindow;
+
+// The rest of the program names the members bare.
+inline int16_t& viewWidth = viewWindow.viewWidth;
+inline int16_t& viewHeight = viewWindow.viewHeight;
+inline Fixed& pixelSize = viewWindow.pixelSize;
+inline Fixed& planeDistance = viewWindow.planeDistance;
+inline Fixed& rowsPerUnit = viewWindow.rowsPerUnit;
+inline Fixed& firstColumnOffset = viewWindow.firstColumnOffset;
+inline uint16_t& windowOrigin = viewWindow.windowOrigin;
+inline uint8_t*& columnBuffer = viewWindow.columnBuffer;
+inline Fixed*& columnDirX = viewWindow.columnDirX;
+inline Fixed*& columnDirY = viewWindow.columnDirY;
+inline Fixed*& xPerYTable = viewWindow.xPerYTable;
+inline Fixed*& yPerXTable = viewWindow.yPerXTable;
+inline uint8_t*& slopeFlags = viewWindow.slopeFlags;
+inline Fixed*& rowDistance = viewWindow.rowDistance;
+
+// The ray of the column being cast, as the renderer needs it: set by castColumns and the mirror
+// handlers (raycast/), read by the floor caster and the draw target (render/).
+extern Fixed eyeX, eyeY;
+extern int16_t mirroredX, mirroredY;
+extern int16_t currentColumn;
+extern uint16_t screenColumn;   // window offset of row 0 of the current column in the draw page
+
+// Where the current column's pixels go. castColumns (raycast/) selects columnPlane once a
+// column and points drawTarget at the screen; the hit handlers (raycast/walk.cpp) switch it with
+// targetScreen and targetBuffer (render/slice.cpp); the drawers write through it.
+struct DrawTarget {
+    uint8_t* pixels = nullptr;   // receives window row 0 of the current column
+    int16_t stride = 0;          // bytes from one row to the next
+};
+
+extern DrawTarget drawTarget;
+extern int16_t drawingOnScreen;
+// The display plane of the current column, selected once per column: screen positions are
+// window offsets into it.
+extern uint8_t* columnPlane;
+
+// Rows of the current column that farther faces may still fill: floor up to floorLimit (from
+// below), sky down to skyLimit (from above). castColumns (raycast/) opens them at the start of a
+// column; drawFloorAndSky (render/floor.cpp) closes them face by face.
+extern int16_t floorLimit;
+extern int16_t skyLimit;
