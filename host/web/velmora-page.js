@@ -124,7 +124,6 @@
     const pointerLocked = () => document.pointerLockElement === canvas;
     let keyboardLocked = false;
     let escapeFreesUntil = 0;     // an Esc within this time ended a lock: it is the browser's
-    let escapeDownSent = false;
 
     // Esc first frees the mouse or leaves full screen (the browser does that itself); only then
     // is it the PC's Esc. In full screen with the keyboard lock, Esc is the PC's at once.
@@ -133,27 +132,40 @@
                performance.now() < escapeFreesUntil;
     }
 
+    // Keys held down, so that none stays held when the page loses the keyboard.
+    const held = new Set();
+
     function onKey(e, down) {
         const usb = kUsb[e.code];
-        if (usb === undefined || state.ended !== null || e.ctrlKey && e.code !== 'ControlLeft' ||
-            e.metaKey) {
+        if (usb === undefined || state.ended !== null) {
+            return;
+        }
+        // The browser's own shortcuts (Ctrl+R, Ctrl+W, ...) stay the browser's.
+        if (down && (e.metaKey || (e.ctrlKey && e.code !== 'ControlLeft'))) {
+            return;
+        }
+        if (!down && !held.has(usb)) {
             return;
         }
         e.preventDefault();
-        if (e.code === 'Escape') {
-            if (down) {
-                escapeDownSent = !escapeIsBrowsers();
-                if (!escapeDownSent) {
-                    return;
-                }
-            } else if (!escapeDownSent) {
-                return;
-            }
+        if (down && e.code === 'Escape' && !held.has(usb) && escapeIsBrowsers()) {
+            return;
+        }
+        if (down) {
+            held.add(usb);
+        } else {
+            held.delete(usb);
         }
         push(kKey, usb, down ? 1 : 0);
     }
     window.addEventListener('keydown', (e) => onKey(e, true));
     window.addEventListener('keyup', (e) => onKey(e, false));
+    window.addEventListener('blur', () => {
+        for (const usb of held) {
+            push(kKey, usb, 0);
+        }
+        held.clear();
+    });
 
     const lockEnded = () => { escapeFreesUntil = performance.now() + 250; };
     document.addEventListener('pointerlockchange', () => {
