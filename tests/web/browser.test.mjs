@@ -152,6 +152,29 @@ test('mode 2 in Chromium: start view, walk, rate and Esc', { timeout: 300_000 },
                         'the picture after holding ArrowUp is the one before');
     });
 
+    // The view turns while ArrowLeft is held; once the page has lost the focus it stands, but
+    // for what moves by itself (the flickering wall, the banner; the drifting sky is turned
+    // off with S): far fewer pixels change.
+    await t.test('a key held when the page loses the focus is let go', async () => {
+        const changed = async () => {
+            const a = await canvasPicture(page);
+            await framesLater(page, 4);
+            const b = await canvasPicture(page);
+            return a.rgb.filter((p, i) => p !== b.rgb[i]).length;
+        };
+        await page.keyboard.press('KeyS');
+        await page.keyboard.down('ArrowLeft');
+        await framesLater(page, 2);
+        const turning = await changed();
+        await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+        await framesLater(page, 3);
+        const standing = await changed();
+        await page.keyboard.up('ArrowLeft');
+        await page.keyboard.press('KeyS');
+        t.diagnostic(`pixels changed in 4 frames: ${turning} turning, ${standing} after the focus went`);
+        assert.ok(standing * 4 < turning, `${standing} pixels changed after the focus went, ${turning} while turning`);
+    });
+
     await t.test('Escape ends the program and the page says so', async () => {
         await page.keyboard.press('Escape');
         await page.waitForFunction(() => window.velmora.ended !== null, null, { timeout: kStepMs });
