@@ -38,7 +38,12 @@ IffStream::IffStream(const char* name) : std::ifstream(name, std::ios::in | std:
     formLength = readLong();
     formTypeId = readLong();
     current.id = 0;
-    nextChunkPos = static_cast<int32_t>(tellg());
+    nextChunkPos = static_cast<int64_t>(tellg());
+    // The size bounds every chunk, so that a length the file cannot hold is refused before the
+    // walk steps over it.
+    seekg(0, std::ios::end);
+    fileSize_ = static_cast<int64_t>(tellg());
+    seekg(nextChunkPos, std::ios::beg);
 }
 
 IffId IffStream::formType() const
@@ -48,16 +53,29 @@ IffId IffStream::formType() const
 
 ChunkHeader IffStream::nextChunk()
 {
-    // The form's end is compared as a signed 32-bit offset, as the stream position is one.
-    if (nextChunkPos >= static_cast<int32_t>(formLength + 8)) {
+    // Offsets are 64 bits wide: a header, a 32-bit length and its pad byte never wrap, so every
+    // chunk moves the walk forward.
+    const int64_t formEnd = 8 + static_cast<int64_t>(formLength);
+    if (nextChunkPos >= formEnd) {
         current.id = 0;
         return current;
     }
     seekg(nextChunkPos, std::ios::beg);
     current.id = readLong();
     current.length = readLong();
-    const uint32_t step = 8 + current.length + (current.length & 1);
-    nextChunkPos = static_cast<int32_t>(static_cast<uint32_t>(nextChunkPos) + step);
+    // A header that the file cuts short reads as 0xFF bytes; the end is reported, not a length.
+    if (eof() || fail()) {
+        unexpectedEof();
+    }
+    const int64_t bodyStart = nextChunkPos + 8;
+    const int64_t length = current.length;
+    if (length > formEnd - bodyStart) {
+        doesNotFit("its form", formEnd - bodyStart);
+    }
+    if (length > fileSize_ - bodyStart) {
+        doesNotFit("the file", fileSize_ - bodyStart);
+    }
+    nextChunkPos = bodyStart + length + (length & 1);
     return current;
 }
 
@@ -108,6 +126,14 @@ void IffStream::readChunk(Chunk& chunk)
         }
         done += piece;
     }
+}
+
+void IffStream::doesNotFit(const char* where, int64_t left)
+{
+    std::fprintf(stderr, "IffStream: %s: chunk %s of %lu bytes does not fit in %s (%lld bytes left)\n",
+                 name_.c_str(), idText(current.id), static_cast<unsigned long>(current.length), where,
+                 static_cast<long long>(left < 0 ? 0 : left));
+    platform::dosExit(1);
 }
 
 void IffStream::unexpectedEof()

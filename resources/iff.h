@@ -47,7 +47,8 @@ public:
 
     IffId formType() const;
     // The next chunk's header, or id 0 once the form is exhausted. The stream is then at the
-    // body; the caller may read all, part or none of it.
+    // body; the caller may read all, part or none of it. A chunk whose body does not fit in what
+    // is left of the form or of the file ends the program with a message naming the file.
     ChunkHeader nextChunk();
     uint8_t readByte();
     uint32_t readLong();   // big-endian
@@ -60,10 +61,14 @@ public:
     IffId formTypeId = 0;
     ChunkHeader current;
     uint32_t formLength = 0;
-    int32_t nextChunkPos = 0;   // file offset of the next chunk header
+    int64_t nextChunkPos = 0;   // file offset of the next chunk header
 
 private:
+    // Refuses the current chunk, whose body is longer than the left bytes of where.
+    [[noreturn]] void doesNotFit(const char* where, int64_t left);
     [[noreturn]] void unexpectedEof();
+
+    int64_t fileSize_ = 0;
 
     std::string name_;
 };

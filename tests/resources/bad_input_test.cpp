@@ -41,6 +41,18 @@ std::string list(const std::string& count, int entriesWritten,
     return text;
 }
 
+// FORM, the form length, the type, one chunk header of the given id and length, and no body.
+Bytes headerOnly(uint32_t formLength, const char* type, const char* id, uint32_t length)
+{
+    Bytes out;
+    putId(out, "FORM");
+    put32(out, formLength);
+    putId(out, type);
+    putId(out, id);
+    put32(out, length);
+    return out;
+}
+
 Bytes truncated(Bytes file, size_t keep)
 {
     file.resize(keep);
@@ -71,9 +83,30 @@ TEST(BadInput, MessageAndExitStatus)
         {"neither ILBM nor PBM", Loader::Bitmap, form("ANIM", {}), "",
          "{dir}/bad.lbm not a valid IFF bitmap (ILBM or PBM)\n", 1},
         {"file ends inside the BODY", Loader::Bitmap, truncated(good, good.size() - 3), "",
-         "IffStream: unexpected EOF\n", 1},
+         "IffStream: {dir}/bad.lbm: chunk BODY of 16 bytes does not fit in the file (13 bytes left)\n",
+         1},
         {"file ends inside the BMHD", Loader::Bitmap, truncated(good, 12 + 8 + 10), "",
-         "IffStream: unexpected EOF\n", 1},
+         "IffStream: {dir}/bad.lbm: chunk BMHD of 20 bytes does not fit in the file (10 bytes left)\n",
+         1},
+        // Lengths whose step wrapped to nothing or moved the walk backwards: these hung the loader.
+        {"chunk length 0xFFFFFFF8 in a PBM", Loader::Bitmap, headerOnly(0x2C, "PBM ", "XXXX", 0xFFFFFFF8),
+         "", "IffStream: {dir}/bad.lbm: chunk XXXX of 4294967288 bytes does not fit in its form (32 bytes left)\n",
+         1},
+        {"chunk length 0xFFFFFFF7 in an ILBM", Loader::Bitmap, headerOnly(0x2C, "ILBM", "BMHD", 0xFFFFFFF7),
+         "", "IffStream: {dir}/bad.lbm: chunk BMHD of 4294967287 bytes does not fit in its form (32 bytes left)\n",
+         1},
+        {"chunk length 0x7FFFFFF8", Loader::Bitmap, headerOnly(0x2C, "PBM ", "CMAP", 0x7FFFFFF8), "",
+         "IffStream: {dir}/bad.lbm: chunk CMAP of 2147483640 bytes does not fit in its form (32 bytes left)\n",
+         1},
+        {"chunk past the form's end, file long enough", Loader::Bitmap,
+         [] {
+             Bytes f = headerOnly(4 + 8 + 2, "PBM ", "BODY", 4);
+             f.insert(f.end(), 4, 1);
+             return f;
+         }(),
+         "", "IffStream: {dir}/bad.lbm: chunk BODY of 4 bytes does not fit in its form (2 bytes left)\n", 1},
+        {"form longer than its file", Loader::Bitmap, headerOnly(0xFFFFFFF0, "PBM ", "BMHD", 0x100), "",
+         "IffStream: {dir}/bad.lbm: chunk BMHD of 256 bytes does not fit in the file (0 bytes left)\n", 1},
         {"chunk over 65535 bytes", Loader::Bitmap,
          form("PBM ", {chunk("BMHD", bmhd(256, 256, 0)), chunk("BODY", Bytes(70000, 1))}), "",
          "IffStream: {dir}/bad.lbm: chunk BODY of 70000 bytes is longer than 65535\n", 1},

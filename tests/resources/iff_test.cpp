@@ -102,48 +102,35 @@ TEST_F(IffTest, IdTextAndBigEndianLongs)
     EXPECT_EQ(s.readLong(), 0x12345678u);
 }
 
-// A form that promises a chunk whose header the file cuts short by `missing` bytes.
+// A form that promises a chunk whose header the file cuts short by `missing` bytes: the end is
+// reported, also when only the last length byte is missing (it would read as 0xFF).
 TEST_F(IffTest, TruncatedChunkHeader)
 {
-    struct Case {
-        size_t missing;
-        bool ends;
-    };
-    const Case cases[] = {{1, false}, {2, true}, {5, true}, {8, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.missing);
+    for (const size_t missing : {1, 2, 5, 8}) {
+        SCOPED_TRACE(missing);
         Bytes file = form("TEST", {chunk("DATA", {1, 2, 3, 4})});
-        file.resize(12 + 8 - c.missing);
+        file.resize(12 + 8 - missing);
         const std::string name = dir.write("cut.iff", file);
-        if (c.ends) {
-            const Exit e = catchExit([&] {
-                IffStream s(name.c_str());
-                s.nextChunk();
-            });
-            EXPECT_EQ(e.status, 1);
-            EXPECT_FALSE(e.abnormal);
-            EXPECT_EQ(e.stderrText, "IffStream: unexpected EOF\n");
-        } else {
-            testing::internal::CaptureStderr();
+        const Exit e = catchExit([&] {
             IffStream s(name.c_str());
-            const ChunkHeader h = s.nextChunk();
-            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-            EXPECT_EQ(h.id, 0x44415441u);
-            EXPECT_EQ(h.length, 0x000000FFu);   // the missing last byte reads as 0xFF
-        }
+            s.nextChunk();
+        });
+        EXPECT_EQ(e.status, 1);
+        EXPECT_FALSE(e.abnormal);
+        EXPECT_EQ(e.stderrText, "IffStream: unexpected EOF\n");
     }
 }
 
 TEST_F(IffTest, EndMetBeforeASeekIsStillReported)
 {
-    Bytes file = form("TEST", {chunk("AAAA", {1, 2, 3, 4}), chunk("BBBB", {5, 6})});
-    file.resize(12 + 8 + 1);
+    // The odd body fits; the file ends where its pad byte would be.
+    Bytes file = form("TEST", {chunk("AAAA", {1, 2, 3}), chunk("BBBB", {5, 6})});
+    file.resize(12 + 8 + 3);
     const std::string name = dir.write("short.iff", file);
     const Exit e = catchExit([&] {
         IffStream s(name.c_str());
         s.nextChunk();
-        EXPECT_EQ(s.readByte(), 1);
-        EXPECT_EQ(s.readByte(), 0xFF);   // meets the end; reported by the next read
+        EXPECT_EQ(s.readLong(), 0x010203FFu);   // the last byte meets the end; reported next
         s.nextChunk();
     });
     EXPECT_EQ(e.status, 1);
