@@ -27,6 +27,8 @@ constexpr int kLineDoubled = 65;
 
 constexpr int16_t kScrollIndex = 7;   // the frame loop scrolls this texture
 constexpr int16_t kMinTextures = kScrollIndex + 1;
+// A face names its texture by 7 bits: entries beyond these could never be drawn, only loaded.
+constexpr int16_t kMaxTextures = 128;
 constexpr std::size_t kMaxNameLength = 69;   // the name buffer holds 70 bytes with its NUL
 
 [[noreturn]] __attribute__((format(printf, 1, 2))) void badList(const char* format, ...)
@@ -118,6 +120,10 @@ void ResourceTable::load(std::istream& in, const char* listName)
     if (listed < kMinTextures) {
         badList("%s: %d textures listed, at least %d needed (texture %d scrolls)\n", listName, listed,
                 kMinTextures, kScrollIndex);
+    }
+    if (listed > kMaxTextures) {
+        badList("%s: %d textures listed, at most %d can be used (a face names its texture by 7 bits)\n",
+                listName, listed, kMaxTextures);
     }
     res = new (std::nothrow) Texture*[static_cast<std::size_t>(listed)]();
     VELMORA_ASSERT(res != nullptr, "res", kSourceFile, kLineRes);

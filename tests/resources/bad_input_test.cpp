@@ -144,6 +144,13 @@ TEST(BadInput, MessageAndExitStatus)
          "resource.dat: 0 textures listed, at least 8 needed (texture 7 scrolls)\n", 1},
         {"count 7", Loader::List, {}, list("7", 7),
          "resource.dat: 7 textures listed, at least 8 needed (texture 7 scrolls)\n", 1},
+        {"count 129", Loader::List, {}, list("129", 129),
+         "resource.dat: 129 textures listed, at most 128 can be used (a face names its texture by 7 bits)\n",
+         1},
+        {"count 32767", Loader::List, {}, list("32767", 1),
+         "resource.dat: 32767 textures listed, at most 128 can be used (a face names its texture by 7 "
+         "bits)\n",
+         1},
         {"entries missing", Loader::List, {}, list("9", 3),
          "resource.dat: entry 3 cannot be read\n", 1},
         {"entry without a name", Loader::List, {}, list("8", 5) + "64 64 0",

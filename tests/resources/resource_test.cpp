@@ -154,6 +154,23 @@ TEST_F(ResourceTest, FileNameOf69CharactersIsAccepted)
     EXPECT_EQ(table.count, 8);
 }
 
+// The largest count a face's 7-bit texture number can reach is still loaded whole.
+TEST_F(ResourceTest, AHundredAndTwentyEightTexturesLoad)
+{
+    const std::string stored = dir.write("w.lbm", storedBitmap("PBM ", 8, 8, Bytes(64, 3)));
+    std::ostringstream list;
+    list << 128;
+    for (int r = 0; r < 128; ++r) {
+        list << " 8 8 " << r << " " << stored;
+    }
+    std::istringstream in(list.str());
+    testing::internal::CaptureStdout();
+    const ResourceTable table(in);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(table.count, 128);
+    EXPECT_EQ(table.res[127]->tag, 127);
+}
+
 TEST_F(ResourceTest, TextureOfZeroRowsStopsOnAssertion)
 {
     const std::string name = dir.write("w.lbm", storedBitmap("ILBM", 64, 64, Bytes(4096, 1)));
