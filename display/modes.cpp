@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "display/video.h"
 #include "platform/pc.h"
@@ -48,15 +49,35 @@ constexpr PortEntry kPortRules[] = {
 };
 // clang-format on
 
-PortRule ruleOf(uint16_t port)
+// Besides the six registers of the modes, the index/data rule may reach the DAC's write index
+// (its value goes to the data port 0x3C9) and the PEL mask. Nothing else on the bus is the
+// VGA's colour-mode programming.
+// clang-format off
+constexpr PortEntry kDacPorts[] = {
+    {port::kDacWriteIndex, PortRule::IndexData},
+    {port::kDacPelMask, PortRule::IndexData},
+};
+// clang-format on
+
+// The write rule of a port a register file may name, or nothing for any other port.
+std::optional<PortRule> ruleOf(uint16_t port)
 {
     for (const PortEntry& entry : kPortRules) {
         if (entry.port == port) {
             return entry.rule;
         }
     }
-    return PortRule::IndexData;
+    for (const PortEntry& entry : kDacPorts) {
+        if (entry.port == port) {
+            return entry.rule;
+        }
+    }
+    return std::nullopt;
 }
+
+// Miscellaneous output bit 0 puts the CRT controller and input status 1 at their colour
+// addresses (0x3D4, 0x3DA), which the frame loop reads.
+constexpr uint8_t kMiscColourAddressing = 0x01;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -132,9 +153,33 @@ void unlockCrtc()
     platform::outb(port::kCrtcDataColour, static_cast<uint8_t>(value & ~kCrtcProtect));
 }
 
+bool checkRegisterRecords(const char* path, const RegisterRecord* records, uint16_t count)
+{
+    for (uint16_t i = 0; i < count; ++i) {
+        const RegisterRecord& r = records[i];
+        const unsigned long offset = 4ul * i;
+        if (!ruleOf(r.port)) {
+            std::fprintf(stderr,
+                         "velmora: register file %s: record at offset %lu names port 0x%03X, "
+                         "which is not a colour-mode VGA register\n",
+                         path, offset, static_cast<unsigned>(r.port));
+            return false;
+        }
+        if (r.port == port::kMiscOutputWrite && (r.value & kMiscColourAddressing) == 0) {
+            std::fprintf(stderr,
+                         "velmora: register file %s: record at offset %lu writes 0x%02X to port 0x3C2, "
+                         "which moves the CRT controller to its monochrome addresses\n",
+                         path, offset, static_cast<unsigned>(r.value));
+            return false;
+        }
+    }
+    return true;
+}
+
 void writeRegister(const RegisterRecord& record)
 {
-    switch (ruleOf(record.port)) {
+    // A record that names no register of the rules was refused when its file was checked.
+    switch (ruleOf(record.port).value_or(PortRule::IndexData)) {
     case PortRule::Attribute:
         // The read puts the attribute controller's flip-flop on its index.
         platform::inb(port::kInputStatus1Colour);
@@ -164,6 +209,11 @@ void setMode(const ModeInfo& mode)
     std::snprintf(path, sizeof path, "%s%s", modeDirectory, mode.name);
     std::unique_ptr<RegisterRecord[]> records;
     const uint16_t count = loadRegisterFile(path, records);
+    // A record for any other port could silence the keyboard's interrupt or hide the retrace the
+    // page flip waits for; the whole file is refused before its first write.
+    if (!checkRegisterRecords(path, records.get(), count)) {
+        platform::dosExit(1);
+    }
     writeRegisters(records.get(), count);
     setScreenGeometry(mode.width, mode.height);
     selectPlanes(0x0F);

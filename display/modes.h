@@ -27,12 +27,18 @@ extern const char* const modeDirectory;   // ".\\": the DOS current directory
 inline constexpr long kMaxRegisterFileBytes = 65532;
 
 void setModeByIndex(int16_t index);
+// Loads and writes the mode's register file; a file with a record the checks refuse ends the
+// program with status 1 before any register is written.
 void setMode(const ModeInfo& mode);
 void printModeName(const ModeInfo& mode);
 
 // Reads the register file at path; returns the number of records, 0 after any failure, which
 // it has reported. records is empty until the buffer is allocated.
 uint16_t loadRegisterFile(const char* path, std::unique_ptr<RegisterRecord[]>& records);
+// True when every record names a colour-mode VGA register the write rules know (0x3C0, 0x3C2
+// with bit 0 set, 0x3C3, 0x3C4, 0x3CE, 0x3D4, and through index/data 0x3C6 and 0x3C8); else
+// reports the first other record, naming path, its offset and port, on the error stream.
+bool checkRegisterRecords(const char* path, const RegisterRecord* records, uint16_t count);
 void writeRegisters(const RegisterRecord* records, uint16_t count);
 void writeRegister(const RegisterRecord& record);
 void unlockCrtc();

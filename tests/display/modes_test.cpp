@@ -126,6 +126,7 @@ TEST_F(ModesTest, EachPortHasItsWriteRule)
         {{0xC4, 0x03, 0x04, 0x06}, {"out 3C4 04", "out 3C5 06"}},
         {{0xCE, 0x03, 0x05, 0x40}, {"out 3CE 05", "out 3CF 40"}},
         {{0xC8, 0x03, 0x05, 0x00}, {"out 3C8 05", "out 3C9 00"}},
+        {{0xC6, 0x03, 0xFF, 0x00}, {"out 3C6 FF", "out 3C7 00"}},
     };
     // clang-format on
     std::vector<uint8_t> file;
@@ -218,6 +219,55 @@ TEST_F(ModesTest, TheLargestFileIsRead)
     EXPECT_EQ(records[16382].port, 0x1234);
     EXPECT_EQ(records[16382].index, 16382 & 0xFF);
     EXPECT_EQ(records[16382].value, 16382 >> 8);
+}
+
+struct RefusedCase {
+    const char* what;
+    std::vector<uint8_t> bytes;   // the whole file
+    std::string err;
+};
+
+// Records that could silence the keyboard's interrupt, hide the retrace or reach anything but
+// the VGA's colour-mode registers: the file is refused before a single write.
+TEST_F(ModesTest, ARecordForAnyOtherPortRefusesTheFile)
+{
+    const std::string head = "velmora: register file .\\320x200.256: record at offset ";
+    const std::string other = ", which is not a colour-mode VGA register\n";
+    // clang-format off
+    const RefusedCase cases[] = {
+        {"interrupt mask", {0x21, 0x00, 0x00, 0x02}, head + "0 names port 0x021" + other},
+        {"interrupt controller index 0", {0xD4, 0x03, 0x13, 0x28, 0x20, 0x00, 0x00, 0x02},
+         head + "4 names port 0x020" + other},
+        {"misc output, monochrome addressing", {0xC2, 0x03, 0x00, 0x62},
+         head + "0 writes 0x62 to port 0x3C2, which moves the CRT controller to its monochrome addresses\n"},
+        {"misc output as index/data", {0xC1, 0x03, 0x00, 0x62}, head + "0 names port 0x3C1" + other},
+        {"monochrome CRT controller", {0xC2, 0x03, 0x00, 0xE3, 0xB4, 0x03, 0x11, 0x00},
+         head + "4 names port 0x3B4" + other},
+        {"feature control", {0xDA, 0x03, 0x00, 0x00}, head + "0 names port 0x3DA" + other},
+        {"sequencer data", {0xC5, 0x03, 0x01, 0x01}, head + "0 names port 0x3C5" + other},
+        {"DAC data", {0xC9, 0x03, 0x3F, 0x3F}, head + "0 names port 0x3C9" + other},
+        {"game port", {0x01, 0x02, 0x00, 0x00}, head + "0 names port 0x201" + other},
+        {"far port after good records",
+         {0xC2, 0x03, 0x00, 0xE3, 0xC4, 0x03, 0x04, 0x06, 0xCE, 0x03, 0x05, 0x40, 0x34, 0x12, 0x00, 0x00},
+         head + "12 names port 0x1234" + other},
+    };
+    // clang-format on
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile("320x200.256", c.bytes);
+        machine.setTrace(true);
+        testing::internal::CaptureStderr();
+        int status = -1;
+        try {
+            setModeByIndex(2);
+        } catch (const platform::ProgramExit& e) {
+            status = e.status;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(trace(), std::vector<std::string>{});
+        machine.setTrace(false);
+    }
 }
 
 struct GeometryCase {
