@@ -21,6 +21,8 @@ Fixed moveY = 0;
 Fixed headingCos = 0;
 Fixed headingSin = 0;
 
+void (*stepPieceObserver)(Fixed fromX, Fixed fromY, Fixed toX, Fixed toY) = nullptr;
+
 int16_t quitRequested = 0;
 int16_t displayFlags = kShowFloor | kShowSky;
 
@@ -302,7 +304,49 @@ void turnTowardSlide()
     }
 }
 
-void collide()
+// Whether the path from (px, py) by (dx, dy) meets a blocking face of the line X = x (onX) or
+// Y = y (else) between rows, or columns, lo and hi: it leaves one side of the line and ends on
+// it or beyond, at a point of the face itself. Exact, in 64-bit integers.
+bool pathMeetsFace(Fixed px, Fixed py, Fixed dx, Fixed dy, bool onX, int line, int index)
+{
+    if (!(onX ? faceXBlocks(line, index) : faceYBlocks(index, line))) {
+        return false;
+    }
+    const int64_t l = lineAt(line);
+    const int64_t from = onX ? px : py;   // across the line
+    const int64_t d = onX ? dx : dy;
+    const int64_t along = onX ? py : px;
+    const int64_t alongD = onX ? dy : dx;
+    if (from == l || d == 0 || (from < l) != (from + d >= l) || (from > l) != (from + d <= l)) {
+        return false;
+    }
+    // The point on the line is along + (l - from) * alongD / d; compared times d, kept positive.
+    const int64_t sign = d > 0 ? 1 : -1;
+    const int64_t at = along * d * sign + (l - from) * alongD * sign;
+    const int64_t lo = static_cast<int64_t>(lineAt(index)) * d * sign;
+    const int64_t hi = static_cast<int64_t>(lineAt(index + 1)) * d * sign;
+    return lo <= at && at <= hi;
+}
+
+// Whether the path meets a blocking face on one of the grid lines X (onX) or Y around the
+// player's cell; a piece of a step never reaches farther.
+bool pathMeetsFaces(Fixed px, Fixed py, Fixed dx, Fixed dy, bool onX)
+{
+    const int xi = px >> 16;
+    const int yi = py >> 16;
+    for (int line = (onX ? xi : yi) - 1; line <= (onX ? xi : yi) + 2; ++line) {
+        for (int index = (onX ? yi : xi) - 1; index <= (onX ? yi : xi) + 1; ++index) {
+            if (pathMeetsFace(px, py, dx, dy, onX, line, index)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The rules and the slide for one step of (moveX, moveY) from the player's position; true when
+// the step slid.
+bool collide()
 {
     const Fixed px = playerX;
     const Fixed py = playerY;
@@ -333,7 +377,7 @@ void collide()
         }
     }
     if (!crossedX && !crossedY) {
-        return;
+        return false;
     }
     c.ex = sx != 0 ? sx : 1;
     c.ey = sy != 0 ? sy : 1;
@@ -365,9 +409,40 @@ void collide()
         moveY = c.planeY - py;
         slid = true;
     }
-    if (slid && (moveX != 0 || moveY != 0)) {
-        turnTowardSlide();
+    // The rules judge a face where the path meets the guard plane. A path that meets it exactly
+    // at the end of a face's widened span, as from a corner where two stops left the player on
+    // both planes, passes every strict test and may still run into the face beyond the plane.
+    // Such a step stops on the plane of each line it would cross there.
+    if (crossedX && pathMeetsFaces(px, py, moveX, moveY, true)) {
+        moveX = c.planeX - px;
+        slid = true;
     }
+    if (crossedY && pathMeetsFaces(px, py, moveX, moveY, false)) {
+        moveY = c.planeY - py;
+        slid = true;
+    }
+    return slid;
+}
+
+// The longest piece, on either axis, that the rules guard from anywhere in a cell: it cannot
+// pass the guard plane of the second line ahead, even from within 1/16 of the first.
+constexpr Fixed kLongestPiece = 0x10000 - kGuard;
+
+// Whether the rules guard the step (dx, dy) from (px, py) whole: on neither axis does it pass
+// the guard plane of the line after the one ahead.
+bool guardedWhole(Fixed px, Fixed py, Fixed dx, Fixed dy)
+{
+    const int sx = signOf(dx);
+    const int sy = signOf(dy);
+    const bool xFar = sx != 0 && signOf(px + dx - guardPlane((px >> 16) + sx, sx)) == sx;
+    const bool yFar = sy != 0 && signOf(py + dy - guardPlane((py >> 16) + sy, sy)) == sy;
+    return !xFar && !yFar;
+}
+
+// The first `part` of `pieces` equal parts of v, so that the pieces add up to v exactly.
+Fixed partOf(Fixed v, int part, int pieces)
+{
+    return static_cast<Fixed>(static_cast<int64_t>(v) * part / pieces);
 }
 
 }   // namespace
@@ -399,8 +474,40 @@ void movePlayer(Keyboard& keyboard, Mouse& mouse, Joystick& joystick)
         moveY += fixedMul(-ca, speeds.side);
     }
 
-    collide();
+    stepPlayer();
+}
 
-    playerX += moveX;
-    playerY += moveY;
+void stepPlayer()
+{
+    const Fixed stepX = moveX;
+    const Fixed stepY = moveY;
+    // A step the rules cannot guard whole (both speeds near their limits make up to 1.4 cells on
+    // one axis) goes in equal pieces that they do guard, each through the same rules.
+    int pieces = 1;
+    if (!guardedWhole(playerX, playerY, stepX, stepY)) {
+        const int64_t longest =
+            std::max(std::abs(static_cast<int64_t>(stepX)), std::abs(static_cast<int64_t>(stepY)));
+        pieces = static_cast<int>((longest + kLongestPiece - 1) / kLongestPiece);
+    }
+    Fixed madeX = 0;
+    Fixed madeY = 0;
+    bool slid = false;
+    for (int i = 0; i < pieces; ++i) {
+        moveX = partOf(stepX, i + 1, pieces) - partOf(stepX, i, pieces);
+        moveY = partOf(stepY, i + 1, pieces) - partOf(stepY, i, pieces);
+        slid = collide() || slid;
+        if (stepPieceObserver != nullptr) {
+            stepPieceObserver(playerX, playerY, playerX + moveX, playerY + moveY);
+        }
+        playerX += moveX;
+        playerY += moveY;
+        madeX += moveX;
+        madeY += moveY;
+    }
+    moveX = madeX;
+    moveY = madeY;
+    // One turn for the whole step, toward where it went.
+    if (slid && (moveX != 0 || moveY != 0)) {
+        turnTowardSlide();
+    }
 }

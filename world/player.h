@@ -20,6 +20,9 @@ extern Fixed moveY;
 extern Fixed headingCos;
 extern Fixed headingSin;
 
+// When set, told of every straight piece the player walks (tests follow the path with it).
+extern void (*stepPieceObserver)(Fixed fromX, Fixed fromY, Fixed toX, Fixed toY);
+
 extern int16_t quitRequested;
 extern int16_t displayFlags;   // bit 0 floor, bit 1 sky, bit 2 help
 
@@ -32,6 +35,9 @@ void setPlayerStart();
 // ray tables of a new heading.
 void setHeading();
 void movePlayer(Keyboard& keyboard, Mouse& mouse, Joystick& joystick);
+// The step of (moveX, moveY) through the collision rules and the slide; moveX and moveY are left
+// holding the step the player made.
+void stepPlayer();
 
 bool crossesFaceX(int x, int y, Fixed k);
 bool crossesFaceY(int x, int y, Fixed k);

@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -478,6 +481,208 @@ TEST_F(Player, StartPoseWalksIntoTheFaceOnX2)
     EXPECT_EQ(playerX, 2 * kCell + kGuard);
     EXPECT_EQ(playerY, 0x78000);
     EXPECT_EQ(playerAngle, 0x8000);
+}
+
+// ---- no step through a blocking face --------------------------------------------------------
+
+// Whether the straight piece a -> b leaves one side of a blocking face's line and ends on it or
+// beyond, at a point of the face. Outside the grid every face blocks, as the rules have it.
+bool pieceCrossesAFace(double ax, double ay, double bx, double by, int& fx, int& fy, bool& onX)
+{
+    const int x0 = static_cast<int>(std::floor(std::min(ax, bx))) - 1;
+    const int x1 = static_cast<int>(std::floor(std::max(ax, bx))) + 1;
+    const int y0 = static_cast<int>(std::floor(std::min(ay, by))) - 1;
+    const int y1 = static_cast<int>(std::floor(std::max(ay, by))) + 1;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const bool inside = x >= 0 && x < kGridSize && y >= 0 && y < kGridSize;
+            for (const bool alongX : {true, false}) {
+                const bool edge = alongX ? x <= 0 : y <= 0;
+                const WallFace* face =
+                    inside ? (alongX ? &worldGrid[y][x].faceX : &worldGrid[y][x].faceY) : nullptr;
+                if (!(edge || face == nullptr || (face->kind & WallKind::Blocking) != 0)) {
+                    continue;
+                }
+                const double line = alongX ? x : y;
+                const double from = (alongX ? ax : ay) - line;
+                const double to = (alongX ? bx : by) - line;
+                if (from == 0 || (from < 0 && to < 0) || (from > 0 && to > 0)) {
+                    continue;
+                }
+                const double t = from / (from - to);
+                const double along = alongX ? ay + t * (by - ay) : ax + t * (bx - ax);
+                const double start = alongX ? y : x;
+                if (along >= start && along <= start + 1) {
+                    fx = x;
+                    fy = y;
+                    onX = alongX;
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// Follows every piece the player walks and remembers the first that crosses a blocking face.
+struct PathWatch {
+    static inline int crossings = 0;
+    static inline char first[160] = {};
+
+    PathWatch()
+    {
+        crossings = 0;
+        first[0] = '\0';
+        stepPieceObserver = &PathWatch::piece;
+    }
+    ~PathWatch() { stepPieceObserver = nullptr; }
+
+    static void piece(Fixed fromX, Fixed fromY, Fixed toX, Fixed toY)
+    {
+        int fx = 0;
+        int fy = 0;
+        bool onX = false;
+        if (pieceCrossesAFace(fromX / 65536.0, fromY / 65536.0, toX / 65536.0, toY / 65536.0, fx, fy, onX)) {
+            if (crossings++ == 0) {
+                std::snprintf(first, sizeof first,
+                              "(%.4f, %.4f) -> (%.4f, %.4f) crosses face%s of cell (%d, %d)", fromX / 65536.0,
+                              fromY / 65536.0, toX / 65536.0, toY / 65536.0, onX ? "X" : "Y", fx, fy);
+            }
+        }
+    }
+};
+
+struct ReportedStep {
+    const char* what;
+    Fixed x, y;     // where the step starts
+    Fixed dx, dy;   // the step asked for
+};
+
+// Steps that went through a blocking face of the level, and each of its causes.
+TEST_F(Player, ReportedStepsStopAtTheirFaces)
+{
+    // clang-format off
+    const ReportedStep cases[] = {
+        // Both speeds at their limits: 1.2 to 1.7 cells on one axis, past the second line ahead.
+        {"out through Y = 0 past the first line", 0x6F000, 0x11EAD, 0x12796, -0x13E82},
+        {"out through Y = 0 at the room's corner", 0x06E8C, 0x12563, 0x085CB, -0x15662},
+        {"through the bars on Y = 6 and out", 0x4FD10, 0x121AD, 0x115E0, -0x13256},
+        // A mouse step as reported, from (7.02, 0.89) toward (7.06, -0.10).
+        {"mouse step at Y = 0", 0x70520, 0x0E3D7, 0x00A3D, -0x0FD70},
+        // 0.29 cell from the corner where a stop left the player on the x plane, just short of
+        // the y plane: every strict test sees the path at the end of a span, and it ran into
+        // the mirror on X = 6 beyond the plane.
+        {"0.29 cell from the corner into the mirror on X = 6", 0x5F000, 0x4EFFA, 0x01567, 0x04711},
+        {"the same from the corner of both planes", 0x5F000, 0x4F000, 0x01B2A, 0x02001},
+        // Inside the guard band of X = 6, left there by a long step.
+        {"0.19 cell from within 1/16 of the mirror", 0x5FF2E, 0x5F000, 0x00275, -0x030F8},
+        {"0.99 cell from the guard band of Y = 6", 0x5251C, 0x6028B, 0x0FC3F, -0x01A29},
+    };
+    // clang-format on
+    buildWorld();
+    for (const ReportedStep& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PathWatch watch;
+        place(c.x, c.y, 0);
+        moveX = c.dx;
+        moveY = c.dy;
+        stepPlayer();
+        EXPECT_EQ(PathWatch::crossings, 0) << PathWatch::first;
+        EXPECT_EQ(moveX, playerX - c.x);   // the step made
+        EXPECT_EQ(moveY, playerY - c.y);
+    }
+}
+
+// A long step in an open grid goes all the way, and its pieces add up to it exactly.
+TEST_F(Player, ALongStepInTheOpenGoesWhole)
+{
+    place(kMid, kMid, 0);
+    moveX = 0x16000;
+    moveY = -0x15FFF;
+    stepPlayer();
+    EXPECT_EQ(playerX, kMid + 0x16000);
+    EXPECT_EQ(playerY, kMid - 0x15FFF);
+}
+
+// The cells of the room the player starts in: those reached from the start cell without
+// passing a blocking face.
+std::vector<std::pair<int, int>> roomCells()
+{
+    bool seen[kGridSize][kGridSize] = {};
+    std::vector<std::pair<int, int>> cells{{2, 7}};
+    seen[7][2] = true;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const auto [x, y] = cells[i];
+        const auto visit = [&](int nx, int ny, const WallFace& face) {
+            if (nx >= 0 && ny >= 0 && nx < kGridSize && ny < kGridSize && !seen[ny][nx] &&
+                (face.kind & WallKind::Blocking) == 0) {
+                seen[ny][nx] = true;
+                cells.push_back({nx, ny});
+            }
+        };
+        visit(x - 1, y, worldGrid[y][x].faceX);
+        if (x + 1 < kGridSize) {
+            visit(x + 1, y, worldGrid[y][x + 1].faceX);
+        }
+        visit(x, y - 1, worldGrid[y][x].faceY);
+        if (y + 1 < kGridSize) {
+            visit(x, y + 1, worldGrid[y + 1][x].faceY);
+        }
+    }
+    return cells;
+}
+
+// A million steps of every size up to the limits, in runs of 50 from random places in the room:
+// none goes through a blocking face.
+TEST_F(Player, AMillionRandomStepsNeverCrossABlockingFace)
+{
+    buildWorld();
+    const std::vector<std::pair<int, int>> room = roomCells();
+    ASSERT_LT(room.size(), 100u) << "the room is closed";
+    bool inRoom[kGridSize][kGridSize] = {};
+    for (const auto& [x, y] : room) {
+        inRoom[y][x] = true;
+    }
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> cellOf(0, static_cast<int>(room.size()) - 1);
+    std::uniform_int_distribution<Fixed> within(0, kCell - 1);
+    std::uniform_int_distribution<int> angle(0, 0xFFFF);
+    std::uniform_int_distribution<int> speed(-0xFF00, 0xFF00);
+    std::uniform_int_distribution<int> kind(0, 2);
+    const PathWatch watch;
+    constexpr int kRuns = 20000;
+    constexpr int kSteps = 50;
+    for (int run = 0; run < kRuns && PathWatch::crossings == 0; ++run) {
+        const auto [cx, cy] = room[static_cast<size_t>(cellOf(random))];
+        place(cx * kCell + within(random), cy * kCell + within(random), static_cast<Angle>(angle(random)));
+        for (int i = 0; i < kSteps; ++i) {
+            // Keys in quarter cells, any speed, or mouse motion large enough to meet the limits.
+            Fixed forward = speed(random);
+            Fixed side = speed(random);
+            switch (kind(random)) {
+            case 0:
+                forward = forward / 0x4000 * 0x4000;
+                side = side / 0x4000 * 0x4000;
+                break;
+            case 1: break;
+            default:
+                forward = forward < 0 ? -0xFF00 : 0xFF00;
+                side = side / 4;
+                break;
+            }
+            const Angle heading = static_cast<Angle>(angle(random));
+            const Fixed ca = cosOf(heading);
+            const Fixed sa = sinOf(heading);
+            moveX = fixedMul(ca, forward) + fixedMul(sa, side);
+            moveY = fixedMul(sa, forward) - fixedMul(ca, side);
+            stepPlayer();
+            const int x = playerX >> 16;
+            const int y = playerY >> 16;
+            ASSERT_TRUE(x >= 0 && y >= 0 && x < kGridSize && y < kGridSize && inRoom[y][x])
+                << "left the room at (" << playerX / 65536.0 << ", " << playerY / 65536.0 << ")";
+        }
+    }
+    EXPECT_EQ(PathWatch::crossings, 0) << PathWatch::first;
 }
 
 // ---- eye and display ------------------------------------------------------------------------
