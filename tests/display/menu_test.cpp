@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "tests/common/program.h"
 
 namespace {
 
@@ -55,22 +56,15 @@ TEST(MenuTest, OnlyTheDigitsOfTheModesAreTaken)
     // clang-format on
     for (const MenuCase& c : cases) {
         SCOPED_TRACE(c.keys);
-        KeyHost host(c.keys);
-        platform::Machine machine(host);
+        kit::TestMachine<KeyHost> rig(c.keys);
         int result = -1;
-        int status = 0;
         testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        try {
-            result = selectMode();
-        } catch (const platform::ProgramExit& exit) {
-            status = exit.status;
-        }
-        const std::string err = testing::internal::GetCapturedStderr();
+        const kit::Exit end = kit::catchExit([&result] { result = selectMode(); });
         EXPECT_EQ(testing::internal::GetCapturedStdout(), kMenu + c.echo);
-        EXPECT_EQ(err.empty(), c.result >= 0) << "closed input is reported";
+        EXPECT_EQ(end.stderrText.empty(), c.result >= 0) << "closed input is reported";
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(status, c.result < 0 ? 1 : 0);
+        EXPECT_EQ(end.ended, c.result < 0);
+        EXPECT_EQ(end.status, c.result < 0 ? 1 : -1);
     }
 }
 

@@ -15,6 +15,8 @@
 
 #include "display/video.h"
 #include "platform/machine.h"
+#include "tests/common/files.h"
+#include "tests/common/program.h"
 
 namespace {
 
@@ -40,22 +42,9 @@ std::string describe(const platform::TraceEvent& e)
 
 // Runs in a directory of its own, holding the register files a test writes, over the state
 // the title display leaves: BIOS mode 0x13.
-class ModesTest : public ::testing::Test {
+class ModesTest : public kit::ProgramTest {
 protected:
-    ModesTest()
-    {
-        char pattern[] = "/tmp/velmora-modes-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        home_ = fs::current_path();
-        fs::current_path(dir_);
-        setBiosMode13();
-    }
-    ~ModesTest() override
-    {
-        fs::current_path(home_);
-        fs::remove_all(dir_);
-        setScreenGeometry(0, 0);
-    }
+    ModesTest() { setBiosMode13(); }
 
     static void setBiosMode13()
     {
@@ -87,10 +76,9 @@ protected:
         return {"out 3D4 11", "in 3D5", "out 3D4 11", cleared};
     }
 
-    platform::VirtualHost host;
-    platform::Machine machine{host};
-    fs::path dir_;
-    fs::path home_;
+    kit::TempDir temp_;
+    const fs::path dir_{temp_.path()};
+    kit::InDirectory inDir_{dir_};
 };
 
 TEST_F(ModesTest, TheModeTable)
@@ -315,16 +303,10 @@ TEST_F(ModesTest, AModeNumberOutsideTheTableEndsTheRun)
         EXPECT_NO_THROW(checkModeNumber(mode));
     }
     for (long mode : {-1L, 7L, 100000L}) {
-        testing::internal::CaptureStderr();
-        int status = -1;
-        try {
-            checkModeNumber(mode);
-        } catch (const platform::ProgramExit& exit) {
-            status = exit.status;
-        }
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "velmora: no display mode " + std::to_string(mode) + " (choose 0 to 6)\n");
-        EXPECT_EQ(status, 1);
+        const kit::Exit end = kit::catchExit([mode] { checkModeNumber(mode); });
+        EXPECT_EQ(end.stderrText, "velmora: no display mode " + std::to_string(mode) + " (choose 0 to 6)\n");
+        EXPECT_TRUE(end.ended);
+        EXPECT_EQ(end.status, 1);
     }
 }
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "tests/common/program.h"
 
 namespace {
 
 using Planes = std::array<std::vector<uint8_t>, 4>;
 
-class VideoTest : public ::testing::Test {
+class VideoTest : public kit::ProgramTest {
 protected:
     VideoTest()
     {
@@ -22,12 +23,6 @@ protected:
         shownPage = 0;
         loadFont();
     }
-    ~VideoTest() override
-    {
-        drawPage = 0;
-        shownPage = 0;
-    }
-
     Planes snapshot() const
     {
         Planes planes;
@@ -73,9 +68,6 @@ protected:
     }
 
     void fillBackground(uint8_t colour) { fillRect(0, 0, screenWidth, screenHeight, colour); }
-
-    platform::VirtualHost host;
-    platform::Machine machine{host};
 };
 
 TEST_F(VideoTest, GeometryFollowsTheWidthAndHeight)
@@ -274,8 +266,9 @@ public:
 
 TEST(ShowPageTest, ReturnsAtTheStartOfTheNextRetraceWithThePageLatched)
 {
-    RetraceHost host;
-    platform::Machine machine(host);
+    kit::TestMachine<RetraceHost> rig;
+    RetraceHost& host = rig.host;
+    platform::Machine& machine = rig.machine;
     platform::Registers regs;
     regs.ax = 0x0013;
     platform::int86(0x10, regs);

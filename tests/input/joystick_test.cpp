@@ -5,24 +5,14 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "tests/common/program.h"
 
 namespace {
 
 using Kind = platform::TraceEvent::Kind;
 
-class JoystickTest : public ::testing::Test {
+class JoystickTest : public kit::ProgramTest {
 protected:
-    JoystickTest() { reset(); }
-    ~JoystickTest() override { reset(); }
-
-    static void reset()
-    {
-        joystickEnabled = 0;
-        for (uint16_t& c : axisCount) {
-            c = 0;
-        }
-    }
-
     // Writes to and reads of the game port.
     void countGamePort(int& writes, int& reads)
     {
@@ -35,9 +25,6 @@ protected:
             }
         }
     }
-
-    platform::VirtualHost host;
-    platform::Machine machine{host};
 };
 
 TEST_F(JoystickTest, WithoutAStickOneTimedOutSampleAndStaysDisabled)

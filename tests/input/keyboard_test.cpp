@@ -6,23 +6,20 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "tests/common/program.h"
 
 namespace {
 
 using Kind = platform::TraceEvent::Kind;
 
-class KeyboardTest : public ::testing::Test {
+class KeyboardTest : public kit::ProgramTest {
 protected:
     KeyboardTest()
     {
         biosHandler_ = platform::getVector(9);
         installKeyboardHandler();
     }
-    ~KeyboardTest() override
-    {
-        removeKeyboardHandler();
-        chainKeyboard = 1;
-    }
+    ~KeyboardTest() override { removeKeyboardHandler(); }
 
     // The scan code goes through the keyboard controller; the interrupt is taken at the next
     // platform call with the interrupt flag set.
@@ -48,8 +45,6 @@ protected:
     // KeyState is packed, so its count is read by value rather than bound to a reference.
     uint16_t pressesOf(uint8_t key) const { return keyboard.keys[key].presses; }
 
-    platform::VirtualHost host;
-    platform::Machine machine{host};
     Keyboard keyboard;
     platform::InterruptHandler biosHandler_ = nullptr;
 };
@@ -141,14 +136,9 @@ TEST_F(KeyboardTest, InstallingTwiceKeepsTheFirstVectorAndRemovingTwiceRestoresO
 
 TEST_F(KeyboardTest, ASecondKeyboardEndsTheRunAbnormally)
 {
-    testing::internal::CaptureStderr();
-    platform::ProgramExit ended{0};
-    try {
-        Keyboard second;
-    } catch (const platform::ProgramExit& exit) {
-        ended = exit;
-    }
-    const std::string err = testing::internal::GetCapturedStderr();
+    const kit::Exit ended = kit::catchExit([] { Keyboard second; });
+    const std::string& err = ended.stderrText;
+    EXPECT_TRUE(ended.ended);
     EXPECT_EQ(err.find("Assertion failed: (\"Only one Keyboard instance allowed\", "
                        "instances == 0), file keyboard, line 71\n"),
               0u)

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "tests/common/program.h"
 
 namespace {
 
-class MouseTest : public ::testing::Test {
+class MouseTest : public kit::ProgramTest {
 protected:
     // The functions asked of the mouse driver, in order.
     std::vector<uint16_t> driverCalls()
@@ -22,9 +23,6 @@ protected:
         }
         return calls;
     }
-
-    platform::VirtualHost host;
-    platform::Machine machine{host};
 };
 
 TEST_F(MouseTest, WithoutADriverEverythingIsZeroAfterTheReset)
@@ -75,14 +73,9 @@ TEST_F(MouseTest, ASecondMouseEndsTheRunAbnormally)
 {
     machine.setMousePresent(true);
     Mouse mouse;
-    testing::internal::CaptureStderr();
-    platform::ProgramExit ended{0};
-    try {
-        Mouse second;
-    } catch (const platform::ProgramExit& exit) {
-        ended = exit;
-    }
-    const std::string err = testing::internal::GetCapturedStderr();
+    const kit::Exit ended = kit::catchExit([] { Mouse second; });
+    const std::string& err = ended.stderrText;
+    EXPECT_TRUE(ended.ended);
     // The program ends there; the count of the constructor that did not finish is taken back
     // by hand so that the first mouse goes out as usual.
     --Mouse::instances;

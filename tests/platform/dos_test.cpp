@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/common/files.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace platform::test {
@@ -30,8 +31,9 @@ public:
 
 class ConsoleKeyTest : public ::testing::Test {
 protected:
-    FeedingHost host;
-    Machine machine{host};
+    kit::TestMachine<FeedingHost> rig;
+    FeedingHost& host = rig.host;
+    Machine& machine = rig.machine;
 };
 
 std::vector<uint8_t> seenCodes;
@@ -86,15 +88,11 @@ TEST_F(ConsoleKeyTest, KeysWaitingInTheBiosBufferComeFirst)
 
 TEST_F(ConsoleKeyTest, ClosedInputEndsTheProgramWithStatusOne)
 {
-    testing::internal::CaptureStderr();
-    try {
-        static_cast<void>(consoleKey());
-        ADD_FAILURE() << "consoleKey returned on closed input";
-    } catch (const ProgramExit& exit) {
-        EXPECT_EQ(exit.status, 1);
-        EXPECT_FALSE(exit.abnormal);
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no key: standard input is closed\n");
+    const kit::Exit end = kit::catchExit([] { static_cast<void>(consoleKey()); });
+    EXPECT_TRUE(end.ended) << "consoleKey returned on closed input";
+    EXPECT_EQ(end.status, 1);
+    EXPECT_FALSE(end.abnormal);
+    EXPECT_EQ(end.stderrText, "no key: standard input is closed\n");
 }
 
 TEST(DefaultConsoleByte, ReadsAPipeByteByByteAndReportsItsEnd)
@@ -133,9 +131,8 @@ TEST_F(DosTest, DelayIdlesThroughEveryRetraceOnTheWay)
 
 TEST_F(DosTest, DosPathsOpenHostFiles)
 {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("velmora-dos-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const kit::TempDir temp;
+    const std::filesystem::path dir = temp.path();
     const std::filesystem::path file = dir / "REGS.256";
     std::FILE* f = std::fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -149,24 +146,20 @@ TEST_F(DosTest, DosPathsOpenHostFiles)
     std::fclose(opened);
     EXPECT_STREQ(text, "ok");
     EXPECT_EQ(dosOpen((dir.string() + "\\missing").c_str(), "rb"), nullptr);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(DosTest, ExitsThrowTheirStatus)
 {
-    try {
-        dosExit(4);
-        ADD_FAILURE() << "dosExit returned";
-    } catch (const ProgramExit& exit) {
-        EXPECT_EQ(exit.status, 4);
-        EXPECT_FALSE(exit.abnormal);
-    }
-    try {
-        abnormalTermination();
-        ADD_FAILURE() << "abnormalTermination returned";
-    } catch (const ProgramExit& exit) {
-        EXPECT_EQ(exit.status, 3);
-        EXPECT_TRUE(exit.abnormal);
+    const struct {
+        void (*end)();
+        int status;
+        bool abnormal;
+    } cases[] = {{[] { dosExit(4); }, 4, false}, {abnormalTermination, 3, true}};
+    for (const auto& c : cases) {
+        const kit::Exit end = kit::catchExit(c.end);
+        EXPECT_TRUE(end.ended);
+        EXPECT_EQ(end.status, c.status);
+        EXPECT_EQ(end.abnormal, c.abnormal);
     }
 }
 

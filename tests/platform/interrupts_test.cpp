@@ -186,16 +186,14 @@ TEST_F(InterruptsTest, VectorAccessesAreTraced)
 
 TEST_F(InterruptsTest, DivideErrorVectorEndsTheProgram)
 {
-    Registers regs;
-    testing::internal::CaptureStderr();
-    try {
+    const kit::Exit end = kit::catchExit([] {
+        Registers regs;
         int86(0x00, regs);
-        ADD_FAILURE() << "the divide error handler returned";
-    } catch (const ProgramExit& exit) {
-        EXPECT_EQ(exit.status, 3);
-        EXPECT_TRUE(exit.abnormal);
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Divide error\n");
+    });
+    EXPECT_TRUE(end.ended) << "the divide error handler returned";
+    EXPECT_EQ(end.status, 3);
+    EXPECT_TRUE(end.abnormal);
+    EXPECT_EQ(end.stderrText, "Divide error\n");
     EXPECT_TRUE(interruptsEnabled());
 }
 
@@ -204,13 +202,10 @@ TEST_F(InterruptsTest, HandlerLeavingByExceptionPutsTheFlagBack)
     setVector(9, [] { dosExit(2); });
     disableInterrupts();
     machine.keyboardInput(0x1E);
-    try {
-        enableInterrupts();
-        ADD_FAILURE() << "the handler did not run";
-    } catch (const ProgramExit& exit) {
-        EXPECT_EQ(exit.status, 2);
-        EXPECT_FALSE(exit.abnormal);
-    }
+    const kit::Exit end = kit::catchExit(enableInterrupts);
+    EXPECT_TRUE(end.ended) << "the handler did not run";
+    EXPECT_EQ(end.status, 2);
+    EXPECT_FALSE(end.abnormal);
     EXPECT_TRUE(interruptsEnabled());
 }
 

@@ -26,8 +26,8 @@ TEST(MachineTest, NewestMachineIsCurrentUntilItGoes)
 
 TEST(MachineTest, StatusReadsWithOtherAccessesBetweenAreNoPoll)
 {
-    VirtualHost host;
-    Machine machine(host);
+    kit::TestMachine<VirtualHost> rig;
+    VirtualHost& host = rig.host;
     host.advanceNs(1000);
     for (int i = 0; i < 5; ++i) {
         static_cast<void>(inb(port::kInputStatus1Colour));
@@ -72,8 +72,9 @@ TEST(MachineTest, OnlyAccessesTheBeamOrThePictureCanSeeReadTheClock)
         {"input status", [] { static_cast<void>(inb(port::kInputStatus1Colour)); }, true},
     };
     // clang-format on
-    ClockCountingHost host;
-    Machine machine(host);
+    kit::TestMachine<ClockCountingHost> rig;
+    ClockCountingHost& host = rig.host;
+    Machine& machine = rig.machine;
     Registers regs;
     regs.ax = 0x0013;
     int86(0x10, regs);
@@ -90,8 +91,9 @@ TEST(MachineTest, OnlyAccessesTheBeamOrThePictureCanSeeReadTheClock)
 
 TEST(MachineTest, StartAddressWrittenAfterARetraceWaitsForTheNextOne)
 {
-    CountingHost host;
-    Machine machine(host);
+    kit::TestMachine<CountingHost> rig;
+    CountingHost& host = rig.host;
+    Machine& machine = rig.machine;
     Registers regs;
     regs.ax = 0x0013;
     int86(0x10, regs);

@@ -7,6 +7,8 @@
 
 #include "platform/machine.h"
 #include "platform/ports.h"
+#include "tests/common/machine.h"
+#include "tests/common/program.h"
 
 namespace platform::test {
 
@@ -36,8 +38,9 @@ struct UnchainedMode {
 
 class PlatformTest : public ::testing::Test {
 protected:
-    CountingHost host;
-    Machine machine{host};
+    kit::TestMachine<CountingHost> rig;
+    CountingHost& host = rig.host;
+    Machine& machine = rig.machine;
 
     static void setMode13()
     {

@@ -5,12 +5,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "iff_writer.h"
-#include "platform/machine.h"
 #include "resources/bitmap.h"
 #include "resources/resource.h"
+#include "tests/common/bitmaps.h"
+#include "tests/common/files.h"
+#include "tests/common/program.h"
 
-using namespace iff_test;
+using namespace kit;
 
 namespace {
 
@@ -53,12 +54,6 @@ Bytes headerOnly(uint32_t formLength, const char* type, const char* id, uint32_t
     return out;
 }
 
-Bytes truncated(Bytes file, size_t keep)
-{
-    file.resize(keep);
-    return file;
-}
-
 enum class Loader { Bitmap, List };
 
 struct BadInput {
@@ -72,15 +67,15 @@ struct BadInput {
 
 TEST(BadInput, MessageAndExitStatus)
 {
-    const Bytes wall = storedBitmap("PBM ", 64, 64, Bytes(4096, 5));
-    const Bytes good = storedBitmap("ILBM", 4, 4, Bytes(16, 1));
+    const Bytes wall = storedBitmap(tools::BitmapForm::Pbm, 64, 64, Bytes(4096, 5));
+    const Bytes good = storedBitmap(tools::BitmapForm::Ilbm, 4, 4, Bytes(16, 1));
     const std::string longName = std::string(66, 'n') + ".lbm";
     // clang-format off
     const BadInput cases[] = {
         {"file missing", Loader::Bitmap, {}, "", "IffStream: error opening {dir}/bad.lbm\n", 1},
         {"not FORM", Loader::Bitmap, Bytes{'L', 'I', 'S', 'T', 0, 0, 0, 4, 'I', 'L', 'B', 'M'}, "",
          "IffStream: {dir}/bad.lbm is not a proper IFF file\n", 1},
-        {"neither ILBM nor PBM", Loader::Bitmap, form("ANIM", {}), "",
+        {"neither ILBM nor PBM", Loader::Bitmap, iffFile("ANIM", {}), "",
          "{dir}/bad.lbm not a valid IFF bitmap (ILBM or PBM)\n", 1},
         {"file ends inside the BODY", Loader::Bitmap, truncated(good, good.size() - 3), "",
          "IffStream: {dir}/bad.lbm: chunk BODY of 16 bytes does not fit in the file (13 bytes left)\n",
@@ -108,20 +103,20 @@ TEST(BadInput, MessageAndExitStatus)
         {"form longer than its file", Loader::Bitmap, headerOnly(0xFFFFFFF0, "PBM ", "BMHD", 0x100), "",
          "IffStream: {dir}/bad.lbm: chunk BMHD of 256 bytes does not fit in the file (0 bytes left)\n", 1},
         {"chunk over 65535 bytes", Loader::Bitmap,
-         form("PBM ", {chunk("BMHD", bmhd(256, 256, 0)), chunk("BODY", Bytes(70000, 1))}), "",
+         iffFile("PBM ", {{"BMHD", bmhdBytes(256, 256, 0)}, {"BODY", Bytes(70000, 1)}}), "",
          "IffStream: {dir}/bad.lbm: chunk BODY of 70000 bytes is longer than 65535\n", 1},
-        {"no BMHD", Loader::Bitmap, form("PBM ", {chunk("BODY", Bytes(16, 1))}), "",
+        {"no BMHD", Loader::Bitmap, iffFile("PBM ", {{"BODY", Bytes(16, 1)}}), "",
          "{dir}/bad.lbm: no BMHD chunk\n", 1},
-        {"no BODY", Loader::Bitmap, form("ILBM", {chunk("BMHD", bmhd(4, 4, 0))}), "",
+        {"no BODY", Loader::Bitmap, iffFile("ILBM", {{"BMHD", bmhdBytes(4, 4, 0)}}), "",
          "{dir}/bad.lbm: no BODY chunk\n", 1},
         {"stored BODY short", Loader::Bitmap,
-         form("PBM ", {chunk("BMHD", bmhd(64, 64, 0)), chunk("BODY", Bytes(4095, 1))}), "",
+         iffFile("PBM ", {{"BMHD", bmhdBytes(64, 64, 0)}, {"BODY", Bytes(4095, 1)}}), "",
          "{dir}/bad.lbm: BODY holds 4095 bytes, fewer than 64x64\n", 1},
         {"BODY of compression 2 short", Loader::Bitmap,
-         form("PBM ", {chunk("BMHD", bmhd(8, 8, 2)), chunk("BODY", Bytes(10, 1))}), "",
+         iffFile("PBM ", {{"BMHD", bmhdBytes(8, 8, 2)}, {"BODY", Bytes(10, 1)}}), "",
          "{dir}/bad.lbm: BODY holds 10 bytes, fewer than 8x8\n", 1},
         {"packed picture beyond 16-bit size", Loader::Bitmap,
-         form("ILBM", {chunk("BMHD", bmhd(256, 256, 1)), chunk("BODY", {0x81, 1})}), "",
+         iffFile("ILBM", {{"BMHD", bmhdBytes(256, 256, 1)}, {"BODY", {0x81, 1}}}), "",
          "{dir}/bad.lbm: bitmap 256x256 has more than 65535 pixels\n", 1},
         {"texture wider than its bitmap", Loader::List, {},
          list("8", 8, {{3, "128 64 0 {dir}/wall.lbm"}}),
@@ -165,8 +160,7 @@ TEST(BadInput, MessageAndExitStatus)
     // clang-format on
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.what);
-        platform::VirtualHost host;
-        platform::Machine machine(host);
+        TestMachine<> rig;
         TempDir dir;
         dir.write("wall.lbm", wall);
         if (!c.bitmap.empty()) {

@@ -5,17 +5,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "iff_writer.h"
-#include "platform/machine.h"
+#include "tests/common/bitmaps.h"
+#include "tests/common/files.h"
+#include "tests/common/program.h"
 
-using namespace iff_test;
+using namespace kit;
 
 namespace {
 
-class BitmapTest : public testing::Test {
+class BitmapTest : public ProgramTest {
 protected:
-    platform::VirtualHost host;
-    platform::Machine machine{host};
     TempDir dir;
 };
 
@@ -115,16 +114,19 @@ TEST_F(BitmapTest, LoadsCompressedTextureAndSkipsOtherChunks)
         packed.push_back(0xC1);
         packed.push_back(static_cast<uint8_t>(y));
     }
-    Bytes header = bmhd(64, 64, 1);
+    Bytes header = bmhdBytes(64, 64, 1);
     header[4] = 0xFF;   // x = -3 and y = 2 are kept though unused
     header[5] = 0xFD;
     header[7] = 0x02;
     Bytes firstCmap(768, 0x11);
     Bytes cmap(768, 0x40);
-    const std::string name =
-        dir.write("tex.lbm", form("ILBM", {chunk("ANNO", {1, 2, 3}), chunk("BMHD", header),
-                                           chunk("CMAP", firstCmap), chunk("DPPS", {4}), chunk("CMAP", cmap),
-                                           chunk("BODY", packed), chunk("TINY", {5, 6})}));
+    const std::string name = dir.write("tex.lbm", iffFile("ILBM", {{"ANNO", {1, 2, 3}},
+                                                                   {"BMHD", header},
+                                                                   {"CMAP", firstCmap},
+                                                                   {"DPPS", {4}},
+                                                                   {"CMAP", cmap},
+                                                                   {"BODY", packed},
+                                                                   {"TINY", {5, 6}}}));
     Bitmap b;
     loadBitmap(b, name.c_str());
     EXPECT_EQ(b.form, kIdIlbm);

@@ -4,23 +4,22 @@
 
 #include <cstring>
 
-#include "iff_writer.h"
-#include "platform/machine.h"
+#include "tests/common/bitmaps.h"
+#include "tests/common/files.h"
+#include "tests/common/program.h"
 
-using namespace iff_test;
+using namespace kit;
 
 namespace {
 
-class IffTest : public testing::Test {
+class IffTest : public ProgramTest {
 protected:
-    platform::VirtualHost host;
-    platform::Machine machine{host};
     TempDir dir;
 };
 
 TEST_F(IffTest, FormOfTypeOnlyHasNoChunks)
 {
-    IffStream s(dir.write("empty.pbm", form("PBM ", {})).c_str());
+    IffStream s(dir.write("empty.pbm", iffFile("PBM ", {})).c_str());
     EXPECT_EQ(s.isForm, 1);
     EXPECT_EQ(s.formLength, 4u);
     EXPECT_EQ(s.formType(), kIdPbm);
@@ -35,8 +34,7 @@ TEST_F(IffTest, OddChunkIsPaddedAndUnreadBodiesAreSkipped)
     for (size_t i = 0; i < first.size(); ++i) {
         first[i] = static_cast<uint8_t>(i + 1);
     }
-    IffStream s(dir.write("odd.iff",
-                          form("TEST", {chunk("AAAA", first), chunk("BBBB", {7, 8}), chunk("CCCC", {9, 10})}))
+    IffStream s(dir.write("odd.iff", iffFile("TEST", {{"AAAA", first}, {"BBBB", {7, 8}}, {"CCCC", {9, 10}}}))
                     .c_str());
     ChunkHeader h = s.nextChunk();
     EXPECT_EQ(h.id, 0x41414141u);
@@ -55,8 +53,8 @@ TEST_F(IffTest, OddChunkIsPaddedAndUnreadBodiesAreSkipped)
 
 TEST_F(IffTest, ChunkAfterTheFormIsNotRead)
 {
-    Bytes file = form("TEST", {chunk("AAAA", {1, 2})});
-    const Bytes second = form("TEST", {chunk("BBBB", {3, 4})});
+    Bytes file = iffFile("TEST", {{"AAAA", {1, 2}}});
+    const Bytes second = iffFile("TEST", {{"BBBB", {3, 4}}});
     file.insert(file.end(), second.begin(), second.end());
     IffStream s(dir.write("two.iff", file).c_str());
     EXPECT_EQ(s.nextChunk().id, 0x41414141u);
@@ -69,7 +67,7 @@ TEST_F(IffTest, LongChunkIsReadWholeAndInOrder)
     for (size_t i = 0; i < body.size(); ++i) {
         body[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
     }
-    IffStream s(dir.write("long.iff", form("TEST", {chunk("LONG", body), chunk("NEXT", {5})})).c_str());
+    IffStream s(dir.write("long.iff", iffFile("TEST", {{"LONG", body}, {"NEXT", {5}}})).c_str());
     Chunk c;
     c.id = s.nextChunk().id;
     s.readChunk(c);
@@ -82,7 +80,7 @@ TEST_F(IffTest, LongChunkIsReadWholeAndInOrder)
 
 TEST_F(IffTest, EmptyChunkGetsABufferAndRereadingReplacesIt)
 {
-    IffStream s(dir.write("zero.iff", form("TEST", {chunk("FULL", {1, 2, 3}), chunk("NONE", {})})).c_str());
+    IffStream s(dir.write("zero.iff", iffFile("TEST", {{"FULL", {1, 2, 3}}, {"NONE", {}}})).c_str());
     Chunk c;
     s.nextChunk();
     s.readChunk(c);
@@ -97,7 +95,7 @@ TEST_F(IffTest, IdTextAndBigEndianLongs)
 {
     EXPECT_STREQ(idText(0x424F4459), "BODY");
     EXPECT_STREQ(idText(kIdPbm), "PBM ");
-    IffStream s(dir.write("long.iff", form("TEST", {chunk("NUMS", {0x12, 0x34, 0x56, 0x78})})).c_str());
+    IffStream s(dir.write("long.iff", iffFile("TEST", {{"NUMS", {0x12, 0x34, 0x56, 0x78}}})).c_str());
     s.nextChunk();
     EXPECT_EQ(s.readLong(), 0x12345678u);
 }
@@ -108,7 +106,7 @@ TEST_F(IffTest, TruncatedChunkHeader)
 {
     for (const size_t missing : {1, 2, 5, 8}) {
         SCOPED_TRACE(missing);
-        Bytes file = form("TEST", {chunk("DATA", {1, 2, 3, 4})});
+        Bytes file = iffFile("TEST", {{"DATA", {1, 2, 3, 4}}});
         file.resize(12 + 8 - missing);
         const std::string name = dir.write("cut.iff", file);
         const Exit e = catchExit([&] {
@@ -124,7 +122,7 @@ TEST_F(IffTest, TruncatedChunkHeader)
 TEST_F(IffTest, EndMetBeforeASeekIsStillReported)
 {
     // The odd body fits; the file ends where its pad byte would be.
-    Bytes file = form("TEST", {chunk("AAAA", {1, 2, 3}), chunk("BBBB", {5, 6})});
+    Bytes file = iffFile("TEST", {{"AAAA", {1, 2, 3}}, {"BBBB", {5, 6}}});
     file.resize(12 + 8 + 3);
     const std::string name = dir.write("short.iff", file);
     const Exit e = catchExit([&] {

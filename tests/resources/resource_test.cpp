@@ -6,18 +6,17 @@
 #include <set>
 #include <sstream>
 
-#include "iff_writer.h"
-#include "platform/machine.h"
 #include "resources/bitmap.h"
+#include "tests/common/bitmaps.h"
+#include "tests/common/files.h"
+#include "tests/common/program.h"
 
-using namespace iff_test;
+using namespace kit;
 
 namespace {
 
-class ResourceTest : public testing::Test {
+class ResourceTest : public ProgramTest {
 protected:
-    platform::VirtualHost host;
-    platform::Machine machine{host};
     TempDir dir;
 };
 
@@ -94,12 +93,12 @@ TEST_F(ResourceTest, BuildsTheTableAndDoublesTexture7)
     std::ostringstream list;
     list << "  9\n";
     for (int r = 0; r < 9; ++r) {
-        const char* type = r % 2 == 0 ? "ILBM" : "PBM ";
+        const tools::BitmapForm form = r % 2 == 0 ? tools::BitmapForm::Ilbm : tools::BitmapForm::Pbm;
         const uint16_t h = r == 7 ? 32 : 64;
         const Bytes raw = pixels(64, h, texel(r));
         const std::string name =
             dir.write("t" + std::to_string(r) + ".lbm",
-                      r % 3 == 0 ? packedBitmap(type, 64, h, raw) : storedBitmap(type, 64, h, raw));
+                      r % 3 == 0 ? packedBitmap(form, 64, h, raw) : storedBitmap(form, 64, h, raw));
         const char* columns = r == 1 ? "0100" : r == 2 ? "0x40" : "64";
         list << columns << "\t" << h << " " << r + 100 << "\n" << name << "\n";
     }
@@ -138,7 +137,7 @@ TEST_F(ResourceTest, BuildsTheTableAndDoublesTexture7)
 
 TEST_F(ResourceTest, FileNameOf69CharactersIsAccepted)
 {
-    const std::string stored = dir.write("w.lbm", storedBitmap("PBM ", 8, 8, Bytes(64, 3)));
+    const std::string stored = dir.write("w.lbm", storedBitmap(tools::BitmapForm::Pbm, 8, 8, Bytes(64, 3)));
     const std::string name = dir.path() + "/" + std::string(69 - dir.path().size() - 1 - 4, 'n') + ".lbm";
     ASSERT_EQ(name.size(), 69u);
     std::filesystem::copy_file(stored, name);
@@ -157,7 +156,7 @@ TEST_F(ResourceTest, FileNameOf69CharactersIsAccepted)
 // The largest count a face's 7-bit texture number can reach is still loaded whole.
 TEST_F(ResourceTest, AHundredAndTwentyEightTexturesLoad)
 {
-    const std::string stored = dir.write("w.lbm", storedBitmap("PBM ", 8, 8, Bytes(64, 3)));
+    const std::string stored = dir.write("w.lbm", storedBitmap(tools::BitmapForm::Pbm, 8, 8, Bytes(64, 3)));
     std::ostringstream list;
     list << 128;
     for (int r = 0; r < 128; ++r) {
@@ -173,7 +172,8 @@ TEST_F(ResourceTest, AHundredAndTwentyEightTexturesLoad)
 
 TEST_F(ResourceTest, TextureOfZeroRowsStopsOnAssertion)
 {
-    const std::string name = dir.write("w.lbm", storedBitmap("ILBM", 64, 64, Bytes(4096, 1)));
+    const std::string name =
+        dir.write("w.lbm", storedBitmap(tools::BitmapForm::Ilbm, 64, 64, Bytes(4096, 1)));
     std::istringstream in("8 64 0 0 " + name);
     const Exit e = catchExit([&] { ResourceTable table(in); });
     EXPECT_EQ(e.status, 3);

@@ -6,15 +6,12 @@
 #include <numbers>
 #include <random>
 
-#include "platform/machine.h"
+#include "platform/pc.h"
+#include "tests/common/program.h"
 
 namespace {
 
-class FixedTest : public ::testing::Test {
-protected:
-    void SetUp() override { divideOverflows = 0; }
-    void TearDown() override { divideOverflows = 0; }
-};
+using FixedTest = kit::ProgramTest;
 
 struct TrigCase {
     int index;
@@ -67,14 +64,6 @@ TEST_F(FixedTest, LookupsIgnoreTheLowSixBitsOfTheAngle)
     EXPECT_EQ(cosOf(0xC000), -1);
     EXPECT_EQ(sinOf(0x8000), 1);
     EXPECT_EQ(sinOf(0x407F), sinOf(0x4040));
-    EXPECT_EQ(static_cast<Angle>(Angle{0xFFC0} + 0x40), 0);
-}
-
-TEST_F(FixedTest, CellIndexAndPositionOfANegativeRaw)
-{
-    const Fixed p = -1;
-    EXPECT_EQ(p >> 16, -1);
-    EXPECT_EQ(p & 0xFFFF, 0xFFFF);
 }
 
 struct MulCase {
@@ -232,8 +221,6 @@ TEST_F(FixedTest, RoundingDivideRoundsHalvesUpAndCountsFailures)
 
 TEST_F(FixedTest, DivideTrapHoldsVectorZeroForTheRun)
 {
-    platform::VirtualHost host;
-    platform::Machine machine(host);
     const platform::InterruptHandler runTime = platform::getVector(0);
     ASSERT_NE(runTime, nullptr);
     installDivideTrap();

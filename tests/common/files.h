@@ -1,0 +1,43 @@
+#pragma once
+// Files for one test: a temporary folder of its own, removed afterwards, and a scope that runs
+// the program in a folder (it reads its files from the current one).
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+using Bytes = std::vector<uint8_t>;
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const;
+    // Writes the file and returns its path.
+    std::string write(const std::string& name, const Bytes& bytes) const;
+    std::string write(const std::string& name, const std::string& text) const;
+
+private:
+    std::string path_;
+};
+
+// The current folder is dir while this lives.
+class InDirectory {
+public:
+    explicit InDirectory(const std::filesystem::path& dir);
+    ~InDirectory();
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    std::filesystem::path home_;
+};
+
+}   // namespace kit
