@@ -241,6 +241,8 @@ int velmoraMain(int argc, char** argv, StaticObjects& statics)
 
 int runVelmora(int argc, char** argv)
 {
+    // The run-time's standard output and error are the DOS console's handles.
+    platform::ConsoleStreams console;
     try {
         StaticObjects statics;
         return velmoraMain(argc, argv, statics);

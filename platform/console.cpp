@@ -1,9 +1,10 @@
-// The console byte a host reads unless it has its own source: one key from the terminal in raw
-// mode, or one byte of standard input when that is not a terminal.
+// Standard input as the console key read sees it: one key from the terminal in raw mode, or one
+// byte of standard input when that is not a terminal.
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,15 +22,15 @@ struct TerminalRestore {
     bool atexitRegistered = false;
     struct sigaction previous[3] = {};
 };
-TerminalRestore terminal;
+TerminalRestore terminalState;
 
 constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
 
 void restoreTerminal()
 {
-    if (terminal.raw != 0) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &terminal.saved);
-        terminal.raw = 0;
+    if (terminalState.raw != 0) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &terminalState.saved);
+        terminalState.raw = 0;
     }
 }
 
@@ -38,7 +39,7 @@ extern "C" void restoreAndReraise(int signalNumber)
     restoreTerminal();
     for (int i = 0; i < 3; ++i) {
         if (kSignals[i] == signalNumber) {
-            sigaction(signalNumber, &terminal.previous[i], nullptr);
+            sigaction(signalNumber, &terminalState.previous[i], nullptr);
         }
     }
     raise(signalNumber);
@@ -46,11 +47,11 @@ extern "C" void restoreAndReraise(int signalNumber)
 
 void enterRaw()
 {
-    if (!terminal.atexitRegistered) {
+    if (!terminalState.atexitRegistered) {
         std::atexit(restoreTerminal);
-        terminal.atexitRegistered = true;
+        terminalState.atexitRegistered = true;
     }
-    termios raw = terminal.saved;
+    termios raw = terminalState.saved;
     // Ctrl-C keeps its signal, as at a DOS prompt; the handler puts the terminal back first.
     raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON | IEXTEN));
     raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
@@ -60,9 +61,9 @@ void enterRaw()
     action.sa_handler = restoreAndReraise;
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < 3; ++i) {
-        sigaction(kSignals[i], &action, &terminal.previous[i]);
+        sigaction(kSignals[i], &action, &terminalState.previous[i]);
     }
-    terminal.raw = 1;
+    terminalState.raw = 1;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }
 
@@ -70,36 +71,56 @@ void leaveRaw()
 {
     restoreTerminal();
     for (int i = 0; i < 3; ++i) {
-        sigaction(kSignals[i], &terminal.previous[i], nullptr);
+        sigaction(kSignals[i], &terminalState.previous[i], nullptr);
     }
 }
 
-int readOneByte()
+}   // namespace
+
+StandardInput::StandardInput()
+{
+    terminal_ = isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &terminalState.saved) == 0;
+    if (terminal_) {
+        enterRaw();
+    }
+}
+
+StandardInput::~StandardInput()
+{
+    if (terminal_) {
+        leaveRaw();
+    }
+}
+
+int StandardInput::read(int timeoutMs)
 {
     unsigned char byte = 0;
     for (;;) {
-        const ssize_t n = read(STDIN_FILENO, &byte, 1);
+        if (timeoutMs >= 0) {
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            const int ready = poll(&p, 1, timeoutMs);
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready == 0) {
+                return kNothing;
+            }
+        }
+        const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
         if (n == 1) {
             return byte;
         }
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        return -1;   // end of input or an error
+        return kClosed;   // end of input or an error
     }
 }
 
-}   // namespace
-
 int Host::consoleByte()
 {
-    if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &terminal.saved) != 0) {
-        return readOneByte();
-    }
-    enterRaw();
-    const int byte = readOneByte();
-    leaveRaw();
-    return byte;
+    StandardInput input;
+    return input.read(-1);
 }
 
 }   // namespace platform

@@ -2,6 +2,9 @@
 
 #include "platform/machine.h"
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -28,6 +31,22 @@ uint32_t Host::frameTimerElapsed()
         return 0xFFFFFFFF;
     }
     return static_cast<uint32_t>(elapsed / 1000);
+}
+
+void Host::consoleOutput(int handle, const char* data, size_t size)
+{
+    const int fd = handle == 2 ? STDERR_FILENO : STDOUT_FILENO;
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;   // a closed or full stream loses the text, as a DOS console never would
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
 }
 
 }   // namespace platform

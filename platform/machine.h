@@ -3,6 +3,7 @@
 // host passes in time, input and a place for the picture; the program reaches the machine only
 // through platform/pc.h.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -41,14 +42,42 @@ public:
     // The clock the default frame timer reads.
     virtual uint64_t frameClockNs() { return nowNs(); }
 
-    // One byte for the console key read, or -1 when the input is closed. The default reads the
-    // terminal in raw mode (put back at once), or one byte of standard input when it is not a
-    // terminal.
+    // One byte for the console key read, or kInputClosed when the input is closed. The default
+    // reads the terminal in raw mode (put back at once), or one byte of standard input when it
+    // is not a terminal. A host with a keyboard of its own may return kNoByteYet after a short
+    // wait: the machine then lets the beam run, takes the keys the host delivered meanwhile and
+    // asks again.
+    static constexpr int kInputClosed = -1;
+    static constexpr int kNoByteYet = -2;
     virtual int consoleByte();
+
+    // What the program writes to DOS handle 1 (standard output) or 2 (standard error); the
+    // screen gets it through the BIOS besides. The default writes it to the file descriptor of
+    // the same number.
+    virtual void consoleOutput(int handle, const char* data, size_t size);
 
 private:
     uint64_t frameStartNs_ = 0;
     uint64_t frameStopNs_ = 0;
+};
+
+// Standard input for the console key read: while one lives a terminal is in raw mode (no echo,
+// one key at a time; put back on every way out of the program).
+class StandardInput {
+public:
+    StandardInput();
+    ~StandardInput();
+    StandardInput(const StandardInput&) = delete;
+    StandardInput& operator=(const StandardInput&) = delete;
+
+    static constexpr int kClosed = -1;    // the end of the input, or an error
+    static constexpr int kNothing = -2;   // nothing came within the time
+    // One byte; a negative timeout waits for it.
+    int read(int timeoutMs);
+    bool terminal() const { return terminal_; }
+
+private:
+    bool terminal_ = false;
 };
 
 // A host whose clock only moves when the processor idles: tests and headless replays.
@@ -116,8 +145,7 @@ public:
     void setJoystick(bool present, double x = 0.0, double y = 0.0);   // axes -1.0 .. 1.0
 
     // ---- output to the host ----
-    void scanOut(Picture& picture) const;   // the picture at the latched start address;
-                                            // empty in text mode (the console shows it)
+    void scanOut(Picture& picture) const;   // the picture at the latched start address
     DisplayTiming timing() const;
     bool graphicsMode() const;   // false after int 0x10 AX 3
     uint16_t latchedStartAddress() const;

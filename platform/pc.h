@@ -3,6 +3,7 @@
 // driver calls, and the video memory window. Every call goes to the current Machine
 // (platform/machine.h), which the front end or the test has set up.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -55,6 +56,27 @@ std::FILE* dosOpen(const char* path, const char* mode);
 // One key from the console without echo (getch). Ends the program with status 1 when the
 // input is closed.
 int consoleKey();
+// Writes to DOS handle 1 (standard output) or 2 (standard error): the host's stream of that
+// number gets the bytes, and the screen gets them through the BIOS teletype.
+void dosWrite(int handle, const char* data, size_t size);
+
+// While one lives, the C run-time's stdout and stderr are DOS handles 1 and 2: what the program
+// writes to them goes through dosWrite. Unbuffered, so that the screen keeps the order in which
+// the two were written. Where the C library cannot swap its streams they stay as they are.
+class ConsoleStreams {
+public:
+    ConsoleStreams();
+    ~ConsoleStreams();
+    ConsoleStreams(const ConsoleStreams&) = delete;
+    ConsoleStreams& operator=(const ConsoleStreams&) = delete;
+
+private:
+    // Unused where the streams cannot be swapped.
+    [[maybe_unused]] std::FILE* savedOut_ = nullptr;
+    [[maybe_unused]] std::FILE* savedErr_ = nullptr;
+    [[maybe_unused]] std::FILE* out_ = nullptr;
+    [[maybe_unused]] std::FILE* err_ = nullptr;
+};
 void delayMs(unsigned ms);
 // Ends the program with an exit status: the exit routines and static destructors run.
 [[noreturn]] void dosExit(int status);

@@ -6,6 +6,8 @@
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/common/files.h"
 #include "tests/platform/platform_fixture.h"
@@ -112,6 +114,135 @@ TEST(DefaultConsoleByte, ReadsAPipeByteByByteAndReportsItsEnd)
     close(savedStdin);
     EXPECT_EQ(first, 'k');
     EXPECT_EQ(second, -1);
+}
+
+// A host with a keyboard of its own: it waits a little on each console read, and on the
+// keyCall'th delivers a key to the machine as a window would.
+class KeyboardHost : public CountingHost {
+public:
+    int consoleByte() override
+    {
+        ++reads;
+        advanceNs(10'000'000);
+        if (reads == keyCall) {
+            machine->keyboardInput(makeCode);
+            machine->keyboardInput(static_cast<uint8_t>(makeCode | 0x80));
+        }
+        if (reads == byteCall) {
+            return byte;
+        }
+        return reads > 1000 ? kInputClosed : kNoByteYet;
+    }
+    Machine* machine = nullptr;
+    int reads = 0;
+    int keyCall = -1;
+    uint8_t makeCode = 0;
+    int byteCall = -1;
+    int byte = 0;
+};
+
+TEST(ConsoleKeyFromTwoSources, TheFirstKeyOfEitherIsTakenAndTheScreenRunsMeanwhile)
+{
+    const struct {
+        const char* what;
+        int keyCall;
+        int byteCall;
+        int expected;
+        int reads;
+    } cases[] = {
+        {"the host's keyboard first", 20, 40, '5', 20},
+        {"the byte first", 40, 20, 'x', 20},
+        {"a key on the first wait", 1, -1, '5', 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyboardHost host;
+        Machine machine(host);
+        host.machine = &machine;
+        host.keyCall = c.keyCall;
+        host.makeCode = 0x06;   // '5'
+        host.byteCall = c.byteCall;
+        host.byte = 'x';
+        EXPECT_EQ(consoleKey(), c.expected);
+        EXPECT_EQ(host.reads, c.reads);
+        // 10 ms a wait: the text screen's 70 Hz beam went on, retrace by retrace.
+        EXPECT_GE(host.retraces, (c.reads - 1) * 10 * 70 / 1000);
+    }
+}
+
+// Records what the machine gives the host's streams.
+class StreamHost : public CountingHost {
+public:
+    void consoleOutput(int handle, const char* data, size_t size) override
+    {
+        written.emplace_back(handle, std::string(data, size));
+    }
+    std::vector<std::pair<int, std::string>> written;
+};
+
+class ConsoleOutputTest : public ::testing::Test {
+protected:
+    StreamHost host;
+    Machine machine{host};
+
+    static std::string screenRow(int row, int columns)
+    {
+        std::string text;
+        for (int column = 0; column < columns; ++column) {
+            Registers regs;
+            regs.ax = 0x0200;
+            regs.dx = static_cast<uint16_t>(row << 8 | column);
+            int86(0x10, regs);
+            regs.ax = 0x0800;
+            int86(0x10, regs);
+            text += static_cast<char>(regs.ax & 0xFF);
+        }
+        return text;
+    }
+};
+
+TEST_F(ConsoleOutputTest, BothStreamsReachTheHostAndTheScreenInTheOrderWritten)
+{
+    {
+        ConsoleStreams console;
+        std::printf("Mouse is %sready.\n", "");
+        std::fputs("oops", stderr);
+        std::printf("!\nSelect: ");
+    }
+    std::printf("%s", "");   // after the scope: the host's own stream again, not the screen
+    const std::vector<std::pair<int, std::string>> expected = {{1, "Mouse is ready.\n"},
+                                                               {2, "oops"},
+                                                               {1, "!\nSelect: "}};
+    EXPECT_EQ(host.written, expected);
+    EXPECT_EQ(screenRow(0, 16), "Mouse is ready. ");
+    EXPECT_EQ(screenRow(1, 6), "oops! ");
+    EXPECT_EQ(screenRow(2, 9), "Select:  ");
+}
+
+TEST_F(ConsoleOutputTest, LineEndsAndTabsAreTheConsoleDevices)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        uint16_t cursor;   // row, column after it
+        std::string row0;
+    } cases[] = {
+        {"a line end is CR LF", "ab\ncd", 0x0102, "ab  "},
+        {"a tab goes to the next multiple of eight", "a\tb", 0x0009, "a       b "},
+        {"a tab at a multiple of eight goes a whole eight", "\tc", 0x0009, "        c "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Registers regs;
+        regs.ax = 0x0003;
+        int86(0x10, regs);
+        dosWrite(1, c.text.data(), c.text.size());
+        regs.ax = 0x0300;
+        int86(0x10, regs);
+        const uint16_t cursorAfter = regs.dx;
+        EXPECT_EQ(cursorAfter, c.cursor);
+        EXPECT_EQ(screenRow(0, static_cast<int>(c.row0.size())), c.row0);
+    }
 }
 
 using DosTest = PlatformTest;
