@@ -24,6 +24,7 @@ struct Options {
     std::string scriptPath;
     long frames = -1;   // -1: until the script has run out
     std::string pngDir;
+    std::string screenPng;   // the text screen when the first graphics mode is set
     uint32_t frameTimeUs = 14286;
     bool timedemo = false;
     std::vector<std::string> programArgs;
@@ -32,8 +33,8 @@ struct Options {
 [[noreturn]] void usage(const char* problem)
 {
     std::fprintf(stderr, "velmora-replay: %s\n", problem);
-    std::fprintf(stderr, "usage: velmora-replay [--script FILE] [--frames N] [--png DIR] [--frame-time US] "
-                         "[--timedemo] [mode]\n");
+    std::fprintf(stderr, "usage: velmora-replay [--script FILE] [--frames N] [--png DIR] [--screen-png FILE] "
+                         "[--frame-time US] [--timedemo] [mode]\n");
     std::exit(2);
 }
 
@@ -67,6 +68,8 @@ Options parseOptions(int argc, char** argv)
             o.frames = numberOption("--frames", value(), 1, 100000000);
         } else if (a == "--png") {
             o.pngDir = value();
+        } else if (a == "--screen-png") {
+            o.screenPng = value();
         } else if (a == "--frame-time") {
             o.frameTimeUs = static_cast<uint32_t>(numberOption("--frame-time", value(), 0, 0xFFFFFFFFL));
         } else if (a == "--timedemo") {
@@ -136,11 +139,23 @@ public:
         return options_.timedemo ? platform::Host::frameTimerElapsed() : options_.frameTimeUs;
     }
 
-    void videoModeSetting(const platform::Machine&) override
+    void videoModeSetting(const platform::Machine& machine) override
     {
+        // The first mode set the program makes leaves the text screen: report, menu and choice.
+        if (!screenSaved_ && !machine.graphicsMode()) {
+            saveScreen();
+        }
         // The mode set after the loop: the last frame's picture, still on display, is written too.
         if (frame_ > 0 && saved_ < frame_) {
             savePicture(frame_ - 1);
+        }
+    }
+
+    // A run that never left the text screen ends on it: its last picture is the screen's.
+    void finish(const platform::Machine& machine)
+    {
+        if (!screenSaved_ && !machine.graphicsMode()) {
+            saveScreen();
         }
     }
 
@@ -174,6 +189,20 @@ private:
         }
     }
 
+    void saveScreen()
+    {
+        screenSaved_ = true;
+        if (options_.screenPng.empty()) {
+            return;
+        }
+        machine_->scanOut(picture_);
+        std::string error;
+        if (!host::writePng(options_.screenPng, picture_, error)) {
+            std::fprintf(stderr, "velmora-replay: %s: %s\n", options_.screenPng.c_str(), error.c_str());
+            failed_ = true;
+        }
+    }
+
     const Options& options_;
     host::ScriptPlayer player_;
     platform::Machine* machine_ = nullptr;
@@ -184,6 +213,7 @@ private:
     uint32_t frame_ = 0;
     uint32_t saved_ = 0;
     uint32_t lastFrame_ = 0;
+    bool screenSaved_ = false;
     bool failed_ = false;
 };
 
@@ -230,6 +260,7 @@ int main(int argc, char** argv)
     }
     args.push_back(nullptr);
     const int status = runVelmora(static_cast<int>(args.size() - 1), args.data());
+    replay.finish(machine);
 
     if (options.timedemo && replay.frames() > 0) {
         const double seconds = replay.loopSeconds();

@@ -192,6 +192,37 @@ TEST_F(Replay, TheMenuReadsItsKeyFromStandardInput)
     EXPECT_EQ(image.height, 200);
 }
 
+// The text screen as the title's mode set finds it: the report, the menu and the echoed choice,
+// against the reviewed picture (scripts/update-goldens remakes it). A run that never leaves the
+// text screen leaves its picture at the end, with the reason on it.
+TEST_F(Replay, TheTextScreenShowsTheReportAndTheMenu)
+{
+    const fs::path screen = dir_ / "screen.png";
+    const fs::path out = dir_ / "menu.txt";
+    const std::string command = "cd '" VELMORA_DATA_DIR "' && printf 'x93' | '" VELMORA_REPLAY
+                                "' --frames 1 --screen-png '" +
+                                screen.string() + "' >'" + out.string() + "' 2>&1";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command;
+    Image got;
+    Image want;
+    ASSERT_TRUE(readPng(screen, got));
+    ASSERT_TRUE(readPng(fs::path(VELMORA_GOLDENS_DIR) / "text-screen" / "screen.png", want));
+    ASSERT_EQ(got.width, 720);
+    ASSERT_EQ(got.height, 400);
+    EXPECT_TRUE(got.rgb == want.rgb) << "the text screen differs from tests/goldens/text-screen/screen.png";
+
+    const Outcome closed = replay("--screen-png '" + screen.string() + "'", dir_);
+    EXPECT_EQ(closed.status, 1) << closed.output;
+    Image failed;
+    ASSERT_TRUE(readPng(screen, failed));
+    EXPECT_EQ(failed.width, 720);
+    // The report's first rows are the reviewed ones; the last written row holds the message.
+    const size_t reportRows = static_cast<size_t>(7 * 16 * 720);
+    EXPECT_TRUE(std::equal(want.rgb.begin(), want.rgb.begin() + reportRows, failed.rgb.begin()));
+    EXPECT_FALSE(std::equal(want.rgb.begin(), want.rgb.end(), failed.rgb.begin()));
+}
+
 TEST_F(Replay, ClosedInputAtTheMenuEndsWithStatusOne)
 {
     const fs::path out = dir_ / "menu.txt";
