@@ -12,13 +12,14 @@
 #include <random>
 #include <vector>
 
-#include "../render/scene.h"
 #include "display/video.h"
 #include "platform/pc.h"
 #include "raycast/rays.h"
 #include "raycast/view.h"
 #include "render/floor.h"
 #include "render/sky.h"
+#include "tests/common/files.h"
+#include "tests/render/scene.h"
 #include "world/player.h"
 
 namespace {
@@ -228,11 +229,8 @@ void expectOnlyTheWindowDrawn(const Scene& s, const char* what)
 
 TEST(Frame, AnyPoseStaysInsideEveryBuffer)
 {
-    const std::filesystem::path home = std::filesystem::current_path();
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("velmora-sweep-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
+    const kit::TempDir dir;
+    const kit::InDirectory inDir(dir.path());
     writeClouds();
 
     struct Mode {
@@ -275,9 +273,6 @@ TEST(Frame, AnyPoseStaysInsideEveryBuffer)
             expectOnlyTheWindowDrawn(s, smallest ? "smallest window" : "largest window");
         }
     }
-    displayFlags = 0;
-    std::filesystem::current_path(home);
-    std::filesystem::remove_all(dir);
 }
 
 }   // namespace

@@ -4,10 +4,10 @@
 
 #include <map>
 
-#include "../render/scene.h"
 #include "display/video.h"
 #include "raycast/view.h"
 #include "render/slice.h"
+#include "tests/render/scene.h"
 #include "world/player.h"
 #include "world/state.h"
 

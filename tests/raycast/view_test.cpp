@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "../render/scene.h"
 #include "display/video.h"
 #include "platform/pc.h"
+#include "tests/render/scene.h"
 #include "world/player.h"
 #include "world/state.h"
 

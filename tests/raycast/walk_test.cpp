@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "../render/scene.h"
 #include "raycast/view.h"
 #include "render/floor.h"
 #include "render/slice.h"
+#include "tests/render/scene.h"
 #include "world/player.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "raycast/view.h"
 #include "resources/bitmap.h"
 #include "resources/resource.h"
-#include "scene.h"
+#include "tests/render/scene.h"
 #include "world/player.h"
 #include "world/state.h"
 
@@ -80,14 +80,9 @@ WallSlice sliceOf(const Texture& texture, double topEdge, double bottomEdge, uin
     return slice;
 }
 
+// The scene's window is 200 rows tall and its eye at 0x8000.
 class DrawersTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        viewHeight = 200;
-        eyeHeight = 0x8000;
-    }
-
     scene::Scene s{320, 200};
     // Texel (u, v) = v + 1: a pixel tells the texture row; and u + 1 for the column.
     OwnTexture rowsTexture{64, 64, [](int, int v) { return static_cast<uint8_t>(v + 1); }};

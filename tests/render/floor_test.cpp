@@ -8,7 +8,7 @@
 #include "raycast/rays.h"
 #include "raycast/view.h"
 #include "render/sky.h"
-#include "scene.h"
+#include "tests/render/scene.h"
 #include "world/player.h"
 #include "world/state.h"
 
@@ -18,18 +18,11 @@ using scene::cells;
 
 class FloorTest : public testing::Test {
 protected:
+    // The scene starts the program's state afresh, with no floor or sky shown and the eye at
+    // 0x8000; the row tables count as built.
     void SetUp() override
     {
-        displayFlags = 0;
-        eyeHeight = 0x8000;
         lastEyeHeight = eyeHeight;
-        currentColumn = 0;
-        mirroredX = 0;
-        mirroredY = 0;
-        columnDirX[0] = 0;
-        columnDirY[0] = 0;
-        eyeX = 0;
-        eyeY = 0;
         // A sky block of our own: each offset holds a value of its own row and column.
         sky.resize(65536);
         for (size_t i = 0; i < sky.size(); ++i) {
@@ -42,7 +35,6 @@ protected:
         floorLimit = 199;
         skyLimit = 0;
     }
-    void TearDown() override { skyBase = nullptr; }
 
     // A face covering rows top .. bottom, as drawFloorAndSky sees it.
     static WallSlice face(int16_t top, int16_t bottom)

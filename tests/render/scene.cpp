@@ -1,4 +1,4 @@
-#include "scene.h"
+#include "tests/render/scene.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/state.h"
 #include "display/video.h"
 #include "platform/pc.h"
 #include "raycast/rays.h"
@@ -18,6 +19,8 @@
 #include "render/sky.h"
 #include "render/slice.h"
 #include "resources/resource.h"
+#include "tests/common/bitmaps.h"
+#include "tests/common/files.h"
 #include "world/player.h"
 #include "world/state.h"
 
@@ -25,82 +28,29 @@ namespace scene {
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void put16(Bytes& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v));
-}
-
-void put32(Bytes& out, uint32_t v)
-{
-    put16(out, v >> 16);
-    put16(out, v & 0xFFFF);
-}
-
-void chunk(Bytes& out, const char* id, const Bytes& body)
-{
-    out.insert(out.end(), id, id + 4);
-    put32(out, static_cast<uint32_t>(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
-    if (body.size() % 2 != 0) {
-        out.push_back(0);
-    }
-}
-
 // A 64 x 64 PBM with a stored body.
-Bytes pbm(int t)
+kit::Bytes pbm(int t)
 {
-    Bytes header;
-    put16(header, 64);
-    put16(header, 64);
-    put32(header, 0);
-    header.insert(header.end(), {8, 0, 0, 0});
-    put16(header, 0);
-    header.insert(header.end(), {1, 1});
-    put16(header, 64);
-    put16(header, 64);
-    Bytes body;
-    for (int v = 0; v < 64; ++v) {
-        for (int u = 0; u < 64; ++u) {
-            body.push_back(texel(t, u, v));
-        }
-    }
-    Bytes inside = {'P', 'B', 'M', ' '};
-    chunk(inside, "BMHD", header);
-    chunk(inside, "CMAP", Bytes(768, 0));
-    chunk(inside, "BODY", body);
-    Bytes file = {'F', 'O', 'R', 'M'};
-    put32(file, static_cast<uint32_t>(inside.size()));
-    file.insert(file.end(), inside.begin(), inside.end());
-    return file;
+    return kit::storedBitmap(tools::BitmapForm::Pbm, 64, 64,
+                             kit::pixels(64, 64, [t](int u, int v) { return texel(t, u, v); }));
 }
 
 // One table for the whole test program, written and loaded once.
 ResourceTable* sharedTable()
 {
     static std::unique_ptr<ResourceTable> table = [] {
-        char pattern[] = "/tmp/velmora-scene-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        EXPECT_NE(dir, nullptr);
+        const kit::TempDir dir;
         std::ostringstream list;
         list << kTextureCount << "\n";
         for (int t = 0; t < kTextureCount; ++t) {
             // Appended piece by piece: gcc 12 warns falsely about a chain of + on strings.
-            std::string name = dir;
-            name += "/t";
+            std::string name = "t";
             name += std::to_string(t);
             name += ".pbm";
-            const Bytes file = pbm(t);
-            std::ofstream(name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-            list << "64 64 " << t << " " << name << "\n";
+            list << "64 64 " << t << " " << dir.write(name, pbm(t)) << "\n";
         }
         std::istringstream in(list.str());
-        auto loaded = std::make_unique<ResourceTable>(in);
-        std::filesystem::remove_all(dir);
-        return loaded;
+        return std::make_unique<ResourceTable>(in);
     }();
     return table.get();
 }
@@ -126,6 +76,7 @@ Fixed cells(double value)
 
 Scene::Scene(int16_t width, int16_t height)
 {
+    resetProgramState();
     resTab = sharedTable();
     makeFloorTexture();
     setMode(width, height);
@@ -137,11 +88,7 @@ Scene::Scene(int16_t width, int16_t height)
 
 Scene::~Scene()
 {
-    hitObserver = nullptr;
-    releaseView();
-    releaseFloorTexture();
-    releaseSky();
-    resTab = nullptr;
+    resetProgramState();
 }
 
 void Scene::setMode(int16_t width, int16_t height)
@@ -201,16 +148,6 @@ void Scene::setFaceX(int x, int y, uint8_t code)
 void Scene::setFaceY(int x, int y, uint8_t code)
 {
     setFace(worldGrid[y][x].faceY, code);
-}
-
-int exitStatusOf(void (*body)())
-{
-    try {
-        body();
-    } catch (const platform::ProgramExit& e) {
-        return e.status;
-    }
-    return -1;
 }
 
 }   // namespace scene

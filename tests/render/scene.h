@@ -1,7 +1,8 @@
 #pragma once
 // Test fixture shared by the ray caster's and the renderer's tests: the emulated PC in an
 // unchained 256-colour mode, a texture table of known patterns loaded through the real loader,
-// and a window set up for the whole screen.
+// and a window set up for the whole screen. The program's state starts and ends at its start
+// values.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "platform/machine.h"
 #include "support/fixed.h"
+#include "tests/common/machine.h"
 #include "world/grid.h"
 
 namespace scene {
@@ -45,11 +47,9 @@ public:
     static void setFaceX(int x, int y, uint8_t code);
     static void setFaceY(int x, int y, uint8_t code);
 
-    platform::VirtualHost host;
-    platform::Machine machine{host};
+    kit::TestMachine<> rig;
+    platform::VirtualHost& host = rig.host;
+    platform::Machine& machine = rig.machine;
 };
-
-// Runs body and returns the exit status it ended the program with, or -1 if it returned.
-int exitStatusOf(void (*body)());
 
 }   // namespace scene

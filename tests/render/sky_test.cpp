@@ -11,26 +11,15 @@
 #include "render/floor.h"
 #include "resources/bitmap.h"
 #include "resources/resource.h"
-#include "scene.h"
+#include "tests/common/files.h"
+#include "tests/common/program.h"
+#include "tests/render/scene.h"
 
 namespace {
 
 // Runs each test in an empty directory of its own, the program's current directory.
 class SkyTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        home = std::filesystem::current_path();
-        dir = std::filesystem::temp_directory_path() / ("velmora-sky-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
-    }
-    void TearDown() override
-    {
-        releaseSky();
-        std::filesystem::current_path(home);
-        std::filesystem::remove_all(dir);
-    }
     static void writeClouds(size_t length)
     {
         std::vector<char> bytes(length);
@@ -41,8 +30,8 @@ protected:
             .write(bytes.data(), static_cast<std::streamsize>(length));
     }
 
-    std::filesystem::path home;
-    std::filesystem::path dir;
+    kit::TempDir dir;
+    kit::InDirectory inDir{dir.path()};
     scene::Scene s;
 };
 
@@ -72,15 +61,15 @@ TEST_F(SkyTest, AShortFileLeavesTheRestZero)
 
 TEST_F(SkyTest, AMissingOrUnreadableFileIsAFailure)
 {
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(scene::exitStatusOf(loadSky), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "clouds.dat: No such file or directory\n");
+    const kit::Exit missing = kit::catchExit(loadSky);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.stderrText, "clouds.dat: No such file or directory\n");
     EXPECT_EQ(skyBase, nullptr);
 
     std::filesystem::create_directory("clouds.dat");
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(scene::exitStatusOf(loadSky), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "clouds.dat: Is a directory\n");
+    const kit::Exit directory = kit::catchExit(loadSky);
+    EXPECT_EQ(directory.status, 1);
+    EXPECT_EQ(directory.stderrText, "clouds.dat: Is a directory\n");
 }
 
 TEST_F(SkyTest, DriftsOneRowAndOneColumnAFrame)

@@ -7,7 +7,7 @@
 #include "raycast/view.h"
 #include "render/drawers.h"
 #include "resources/resource.h"
-#include "scene.h"
+#include "tests/render/scene.h"
 #include "world/player.h"
 #include "world/state.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/program.h"
 #include "world/grid.h"
 
 namespace {
@@ -55,14 +56,10 @@ TEST(KindOfType, TheTable)
     }
 }
 
-class BuiltWorld : public ::testing::Test {
+// The world built on the state the program starts from: a zero-filled grid.
+class BuiltWorld : public kit::ProgramTest {
 protected:
-    // The state the program starts from: a zero-filled grid.
-    void SetUp() override
-    {
-        std::memset(worldGrid, 0, sizeof(worldGrid));
-        buildWorld();
-    }
+    void SetUp() override { buildWorld(); }
 };
 
 TEST_F(BuiltWorld, EveryCellOutsideTheLevelIsOpen)

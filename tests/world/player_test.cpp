@@ -9,14 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "display/video.h"
+#include "app/state.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "platform/machine.h"
-#include "raycast/rays.h"
-#include "raycast/view.h"
 #include "support/fixed.h"
+#include "tests/common/machine.h"
 #include "world/grid.h"
 #include "world/player.h"
 #include "world/state.h"
@@ -47,26 +46,20 @@ constexpr Fixed kGuard = 0x1000;
 constexpr Fixed kMid = 0x108000;   // the middle of cell 16, far from every edge of the grid
 
 // The machine comes first, with a mouse, so that the devices find it when they are built.
-struct MachineRig {
-    platform::VirtualHost host;
-    platform::Machine machine{host};
-    MachineRig() { machine.setMousePresent(true); }
+struct MachineWithMouse : kit::TestMachine<> {
+    MachineWithMouse() { machine.setMousePresent(true); }
 };
 
 class Player : public ::testing::Test {
 protected:
+    // An open grid and the player's start values, moved to the middle of it.
     Player()
     {
-        std::memset(worldGrid, 0, sizeof(worldGrid));
+        resetProgramState();
         setPlayerStart();
-        displayFlags = kShowFloor | kShowSky;
-        quitRequested = 0;
-        screenWidth = 320;
-        screenHeight = 200;
-        viewSizeSteps = 0;
-        viewChanged = 0;
         place(kMid, kMid, 0);
     }
+    ~Player() override { resetProgramState(); }
 
     void place(Fixed x, Fixed y, Angle angle)
     {
@@ -110,7 +103,7 @@ protected:
         setFace(onX ? worldGrid[y][x].faceX : worldGrid[y][x].faceY, code);
     }
 
-    MachineRig rig;
+    MachineWithMouse rig;
     Keyboard keyboard;
     Mouse mouse;
     Joystick joystick{0, 65535};
