@@ -55,7 +55,8 @@ Palette gamePalette()
     fillGradient(p, 176, 191, {10, 20, 6}, {72, 112, 34});
     fillGradient(p, 191, 207, {72, 112, 34}, {198, 224, 122});
     fillGradient(p, 208, 215, {6, 26, 28}, {42, 112, 104});
-    fillGradient(p, 215, 223, {42, 112, 104}, {172, 236, 216});
+    fillGradient(p, 215, 222, {42, 112, 104}, {172, 236, 216});
+    p[kFloorBrownTwin] = p[kPlainFloorColour];
     fillGradient(p, 224, 231, {14, 16, 20}, {84, 90, 102});
     fillGradient(p, 231, 239, {84, 90, 102}, {212, 218, 228});
     fillGradient(p, 240, 247, {46, 27, 6}, {182, 128, 36});

@@ -39,9 +39,12 @@ inline constexpr Ramp kRedRamp{96, 32};      // brick
 inline constexpr Ramp kBlueRamp{128, 16};    // cloth, enamel
 inline constexpr Ramp kSkyRamp{144, 32};     // deep blue, sky blue at 159, then up to cloud white
 inline constexpr Ramp kGreenRamp{176, 32};   // moss
-inline constexpr Ramp kTealRamp{208, 16};    // verdigris
-inline constexpr Ramp kIronRamp{224, 16};    // iron and steel
-inline constexpr Ramp kGoldRamp{240, 16};    // brass and gilt
+inline constexpr Ramp kTealRamp{208, 15};    // verdigris
+// The plain floor's brown once more. Colours 79 and 159 belong to the plain floor and sky, so
+// no texture holds them; where a texture's shade is 79 it takes this entry, which looks the same.
+inline constexpr uint8_t kFloorBrownTwin = 223;
+inline constexpr Ramp kIronRamp{224, 16};   // iron and steel
+inline constexpr Ramp kGoldRamp{240, 16};   // brass and gilt
 
 // Entries from..to (both included) blended evenly from a to b.
 void fillGradient(Palette& palette, int from, int to, Rgb a, Rgb b);

@@ -743,9 +743,7 @@ Image drawMossyStone()
     return light(s, kRamps, false);
 }
 
-}   // namespace
-
-Image drawTexture(int number)
+Image drawMaterial(int number)
 {
     switch (number) {
     case kStone: return drawStone();
@@ -761,6 +759,15 @@ Image drawTexture(int number)
     case kMossyStone: return drawMossyStone();
     default: throw std::out_of_range("no texture number " + std::to_string(number));
     }
+}
+
+}   // namespace
+
+Image drawTexture(int number)
+{
+    Image image = drawMaterial(number);
+    std::replace(image.pixels.begin(), image.pixels.end(), kPlainFloorColour, kFloorBrownTwin);
+    return image;
 }
 
 }   // namespace tools

@@ -25,9 +25,9 @@ enum TextureNumber : int {
 // Width of the mirror's frame in texels; everything inside it is colour 0.
 inline constexpr int kMirrorFrame = 4;
 
-// Texture number (0 .. kTextureCount - 1) drawn afresh; the same picture on every call. Every
-// texture repeats seamlessly from its right edge to its left, since neighbouring faces show
-// the same texture side by side.
+// Texture number (0 .. kTextureCount - 1) drawn afresh; the same picture on every call, holding
+// neither the plain floor colour nor the plain sky colour. Every texture repeats seamlessly from
+// its right edge to its left, since neighbouring faces show the same texture side by side.
 Image drawTexture(int number);
 
 }   // namespace tools

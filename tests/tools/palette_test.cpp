@@ -41,6 +41,7 @@ TEST(GamePalette, PlainFloorIsBrownAndPlainSkyIsBlue)
     EXPECT_GT(sky.g, sky.r);
     EXPECT_TRUE(tools::kBrownRamp.holds(tools::kPlainFloorColour));
     EXPECT_TRUE(tools::kSkyRamp.holds(tools::kPlainSkyColour));
+    EXPECT_EQ(p[tools::kFloorBrownTwin], floor);
 }
 
 TEST(GamePalette, RampsFillEntries16To255AndRunFromDarkToLight)
@@ -52,6 +53,9 @@ TEST(GamePalette, RampsFillEntries16To255AndRunFromDarkToLight)
     const tools::Palette p = tools::gamePalette();
     int next = 16;
     for (const tools::Ramp& r : ramps) {
+        if (next == tools::kFloorBrownTwin) {
+            ++next;   // the one entry outside the ramps
+        }
         EXPECT_EQ(r.first, next);
         for (int i = r.first + 1; i <= r.last(); ++i) {
             EXPECT_GT(luminance(p[static_cast<size_t>(i)]), luminance(p[static_cast<size_t>(i - 1)]))

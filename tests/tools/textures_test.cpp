@@ -113,6 +113,10 @@ TEST(Textures, UseOnlyTheMaterialRampsBesideColourZero)
         const tools::Image t = tools::drawTexture(c.number);
         for (uint8_t texel : t.pixels) {
             ASSERT_TRUE(texel == tools::kSeeThrough || texel >= 16) << "text colour " << int{texel};
+            // The plain floor and sky own theirs, so that an imported texture, which never holds
+            // them, can stand in for any of ours colour for colour.
+            ASSERT_NE(texel, tools::kPlainFloorColour);
+            ASSERT_NE(texel, tools::kPlainSkyColour);
         }
     }
 }
