@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -53,19 +54,43 @@ bool writePng(const std::string& path, const platform::Picture& picture, std::st
     return true;
 }
 
+namespace {
+
+// The simplified reader's way, for any output format: the size is known before the pixels are
+// decoded, so that a caller's limit holds before anything is allocated.
+bool readPngAs(const std::string& path, png_uint_32 format, uint64_t maxPixels, png_image& png,
+               std::vector<uint8_t>& bytes, std::string& error)
+{
+    png = png_image{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
+        error = std::string("not a readable PNG (libpng: ") + png.message + ")";
+        return false;
+    }
+    const uint64_t pixels = static_cast<uint64_t>(png.width) * png.height;
+    if (pixels > maxPixels) {
+        error = std::to_string(png.width) + "x" + std::to_string(png.height) + " is " +
+                std::to_string(pixels) + " pixels, more than the " + std::to_string(maxPixels) + " allowed";
+        png_image_free(&png);
+        return false;
+    }
+    png.format = format;
+    bytes.resize(PNG_IMAGE_SIZE(png));
+    if (png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr) == 0) {
+        error = std::string("not a readable PNG (libpng: ") + png.message + ")";
+        png_image_free(&png);
+        return false;
+    }
+    return true;
+}
+
+}   // namespace
+
 bool readPng(const std::string& path, platform::Picture& picture, std::string& error)
 {
     png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
-        error = png.message;
-        return false;
-    }
-    png.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
-    if (png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr) == 0) {
-        error = png.message;
-        png_image_free(&png);
+    std::vector<uint8_t> bytes;
+    if (!readPngAs(path, PNG_FORMAT_RGB, UINT64_MAX, png, bytes, error)) {
         return false;
     }
     picture.width = static_cast<int>(png.width);
@@ -75,6 +100,38 @@ bool readPng(const std::string& path, platform::Picture& picture, std::string& e
         picture.rgb[i] = static_cast<uint32_t>(bytes[i * 3]) << 16 |
                          static_cast<uint32_t>(bytes[i * 3 + 1]) << 8 |
                          static_cast<uint32_t>(bytes[i * 3 + 2]);
+    }
+    return true;
+}
+
+bool readPngRgba(const std::string& path, uint64_t maxPixels, RgbaPicture& picture, std::string& error)
+{
+    png_image png{};
+    if (!readPngAs(path, PNG_FORMAT_RGBA, maxPixels, png, picture.rgba, error)) {
+        return false;
+    }
+    picture.width = static_cast<int>(png.width);
+    picture.height = static_cast<int>(png.height);
+    return true;
+}
+
+bool writePngRgba(const std::string& path, const RgbaPicture& picture, std::string& error)
+{
+    const size_t bytes = static_cast<size_t>(picture.width > 0 ? picture.width : 0) *
+                         static_cast<size_t>(picture.height > 0 ? picture.height : 0) * 4;
+    if (bytes == 0 || picture.rgba.size() != bytes) {
+        error = "no picture";
+        return false;
+    }
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(picture.width);
+    png.height = static_cast<png_uint_32>(picture.height);
+    png.format = PNG_FORMAT_RGBA;
+    if (png_image_write_to_file(&png, path.c_str(), 0, picture.rgba.data(), 0, nullptr) == 0) {
+        error = png.message;
+        std::remove(path.c_str());
+        return false;
     }
     return true;
 }
