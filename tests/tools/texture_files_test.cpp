@@ -1,0 +1,383 @@
+// velmora-assets import and export, run as a player runs them: PNG pictures made here with known
+// colours, every generated texture out and back in, bad input of every kind, and an imported
+// texture on its wall in a replay frame.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/png.h"
+#include "tests/tools/bitmap_decoder.h"
+#include "tools/data_files.h"
+#include "tools/iff_writer.h"
+#include "tools/palette.h"
+#include "tools/textures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+std::string quoted(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s) {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
+Bytes readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class TextureFiles : public testing::Test {
+protected:
+    TextureFiles() : dir_(fs::temp_directory_path() / ("velmora-texture-files-" + std::to_string(getpid())))
+    {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    ~TextureFiles() override { fs::remove_all(dir_); }
+
+    // Runs the generator with arguments; its status, and its error output in errors_.
+    int run(const std::string& arguments)
+    {
+        const fs::path log = dir_ / "errors.txt";
+        // In the scratch folder, so that files are named as a player names them.
+        const std::string command = "cd " + quoted(dir_.string()) + " && " + quoted(VELMORA_ASSETS_EXE) +
+                                    " " + arguments + " 2> " + quoted(log.string());
+        const int status = std::system(command.c_str());
+        const Bytes text = readFile(log);
+        errors_.assign(text.begin(), text.end());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    void writePng(const std::string& name, int width, int height, const Bytes& rgba)
+    {
+        std::string error;
+        ASSERT_TRUE(host::writePngRgba(path(name), host::RgbaPicture{width, height, rgba}, error)) << error;
+    }
+
+    fs::path dir_;
+    std::string errors_;
+};
+
+// A row of pixels, one per case, imported once: each must take its expected index.
+TEST_F(TextureFiles, KnownColoursTakeTheirIndicesAndClearPixelsColourZero)
+{
+    const tools::Palette p = tools::gamePalette();
+    const auto opaque = [&](int index) {
+        const tools::Rgb& c = p[static_cast<size_t>(index)];
+        return Bytes{c.r, c.g, c.b, 255};
+    };
+    const auto between = [&](int a, int b) {
+        const tools::Rgb& x = p[static_cast<size_t>(a)];
+        const tools::Rgb& y = p[static_cast<size_t>(b)];
+        return Bytes{static_cast<uint8_t>((x.r + y.r) / 2), static_cast<uint8_t>((x.g + y.g) / 2),
+                     static_cast<uint8_t>((x.b + y.b) / 2), 255};
+    };
+    const struct {
+        const char* what;
+        Bytes rgba;
+        std::set<int> indices;   // any of these is right
+    } cases[] = {
+        {"an entry's own colour", opaque(20), {20}},
+        {"a text colour", opaque(4), {4}},
+        {"the lightest gold", opaque(255), {255}},
+        {"the floor's brown, from its twin", opaque(tools::kPlainFloorColour), {tools::kFloorBrownTwin}},
+        {"the plain sky's blue, from a neighbour", opaque(tools::kPlainSkyColour), {158, 160}},
+        {"black, which colour 0 holds, from the darkest entry", Bytes{0, 0, 0, 255}, {128}},
+        {"halfway between two shades", between(100, 101), {100, 101}},
+        {"a clear pixel of any colour", Bytes{255, 255, 255, 0}, {0}},
+        {"a barely covered pixel at its colour", Bytes{p[4].r, p[4].g, p[4].b, 1}, {4}},
+        {"the key colour", Bytes{0xFF, 0x00, 0xFF, 255}, {0}},
+        {"next to the key colour", Bytes{0xFF, 0x00, 0xFE, 255}, {5, 13}},
+    };
+    Bytes rgba;
+    for (const auto& c : cases) {
+        rgba.insert(rgba.end(), c.rgba.begin(), c.rgba.end());
+    }
+    const int width = static_cast<int>(std::size(cases));
+    writePng("cases.png", width, 1, rgba);
+    ASSERT_EQ(run("import " + quoted(path("cases.png")) + " " + quoted(path("cases.pbm")) +
+                  " --clear ff00ff"),
+              0)
+        << errors_;
+    const tooltest::Bitmap b = tooltest::decodeBitmap(readFile(path("cases.pbm")));
+    ASSERT_EQ(b.error, "");
+    EXPECT_EQ(b.form, "PBM ");
+    ASSERT_EQ(b.width, width);
+    ASSERT_EQ(b.height, 1);
+    EXPECT_EQ(b.cmap, tools::cmapBytes(p));
+    for (int x = 0; x < width; ++x) {
+        EXPECT_EQ(cases[x].indices.count(b.at(x, 0)), 1u) << cases[x].what << ": " << int{b.at(x, 0)};
+    }
+}
+
+TEST_F(TextureFiles, AGivenPaletteIsTheOneMatchedAndCarried)
+{
+    tools::Palette own{};
+    for (tools::Rgb& c : own) {
+        c = tools::Rgb{128, 128, 128};
+    }
+    own[1] = tools::Rgb{200, 0, 0};
+    own[2] = tools::Rgb{0, 200, 0};
+    own[3] = tools::Rgb{0, 0, 200};
+    writeFile(path("own.lbm"),
+              tools::encodeBitmap(tools::Image(2, 2), own,
+                                  {tools::BitmapForm::Pbm, tools::BodyCompression::Stored, 1, 1}));
+    writePng("rgb.png", 4, 1,
+             Bytes{190, 10, 10, 255, 10, 190, 10, 255, 10, 10, 190, 255, 120, 130, 128, 255});
+    ASSERT_EQ(run("import " + quoted(path("rgb.png")) + " " + quoted(path("rgb.pbm")) + " --palette " +
+                  quoted(path("own.lbm"))),
+              0)
+        << errors_;
+    const tooltest::Bitmap b = tooltest::decodeBitmap(readFile(path("rgb.pbm")));
+    ASSERT_EQ(b.error, "");
+    EXPECT_EQ(b.cmap, tools::cmapBytes(own));
+    EXPECT_EQ(b.pixels, (Bytes{1, 2, 3, 4}));   // 4: the first grey that is not 0
+}
+
+// A flat colour halfway between two shades: plain matching paints it one shade, both ditherings
+// mix the two so that the texture's mean colour comes near the picture's.
+TEST_F(TextureFiles, DitheringMixesNeighbouringShadesTowardsTheColour)
+{
+    const tools::Palette p = tools::gamePalette();
+    const tools::Rgb a = p[100];
+    const tools::Rgb b = p[101];
+    const double want[3] = {(a.r + b.r) / 2.0, (a.g + b.g) / 2.0, (a.b + b.b) / 2.0};
+    constexpr int kSize = 32;
+    Bytes rgba;
+    for (int i = 0; i < kSize * kSize; ++i) {
+        rgba.insert(rgba.end(), {static_cast<uint8_t>(want[0]), static_cast<uint8_t>(want[1]),
+                                 static_cast<uint8_t>(want[2]), 255});
+    }
+    writePng("flat.png", kSize, kSize, rgba);
+    const struct {
+        const char* option;
+        bool mixes;
+    } cases[] = {{"", false}, {"--dither", true}, {"--dither=diffusion", true}, {"--dither=ordered", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        ASSERT_EQ(run("import " + quoted(path("flat.png")) + " " + quoted(path("flat.pbm")) + " " + c.option),
+                  0)
+            << errors_;
+        const tooltest::Bitmap t = tooltest::decodeBitmap(readFile(path("flat.pbm")));
+        ASSERT_EQ(t.error, "");
+        const std::set<uint8_t> used(t.pixels.begin(), t.pixels.end());
+        double mean[3] = {0, 0, 0};
+        for (uint8_t i : t.pixels) {
+            mean[0] += p[i].r;
+            mean[1] += p[i].g;
+            mean[2] += p[i].b;
+        }
+        double off = 0;
+        for (int k = 0; k < 3; ++k) {
+            off = std::max(off, std::abs(mean[k] / (kSize * kSize) - want[k]));
+        }
+        if (c.mixes) {
+            EXPECT_GE(used.size(), 2u);
+            EXPECT_LT(off, 2.0);
+        } else {
+            EXPECT_EQ(used.size(), 1u);
+        }
+    }
+}
+
+// Every texture of ours out to a PNG and back: the same pixels, colour 0 clear in the PNG.
+TEST_F(TextureFiles, EveryGeneratedTextureComesBackAsTheSamePixels)
+{
+    std::map<std::string, Bytes> files;
+    for (tools::DataFile& f : tools::buildDataFiles()) {
+        files[f.name] = std::move(f.bytes);
+    }
+    for (const tools::TextureFile& texture : tools::textureFiles()) {
+        SCOPED_TRACE(texture.name);
+        writeFile(path(texture.name), files.at(texture.name));
+        ASSERT_EQ(run("export " + quoted(path(texture.name)) + " " + quoted(path("out.png"))), 0) << errors_;
+        host::RgbaPicture png;
+        std::string error;
+        ASSERT_TRUE(host::readPngRgba(path("out.png"), UINT64_MAX, png, error)) << error;
+        const tooltest::Bitmap original = tooltest::decodeBitmap(files.at(texture.name));
+        ASSERT_EQ(png.width, original.width);
+        ASSERT_EQ(png.height, original.height);
+        size_t clear = 0;
+        for (size_t i = 0; i < original.pixels.size(); ++i) {
+            clear += (png.rgba[i * 4 + 3] == 0) == (original.pixels[i] == 0) ? 0 : 1;
+        }
+        EXPECT_EQ(clear, 0u) << "pixels whose clearness is not that of colour 0";
+
+        ASSERT_EQ(run("import " + quoted(path("out.png")) + " " + quoted(path("back.lbm"))), 0) << errors_;
+        const tooltest::Bitmap back = tooltest::decodeBitmap(readFile(path("back.lbm")));
+        ASSERT_EQ(back.error, "");
+        EXPECT_EQ(back.form, "PBM ");
+        EXPECT_TRUE(back.pixels == original.pixels);
+        EXPECT_EQ(back.cmap, original.cmap);
+    }
+}
+
+TEST_F(TextureFiles, BadInputIsNamedAndLeavesNoOutput)
+{
+    // A PNG and a palette that work, for the cases that spoil only the other file.
+    writePng("good.png", 2, 2, Bytes(16, 255));
+    writeFile(path("pal.lbm"), tools::encodeBitmap(tools::Image(2, 2), tools::gamePalette(), {}));
+    writeFile(path("text.png"), Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+    const Bytes png = readFile(path("good.png"));
+    writeFile(path("cut.png"), Bytes(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2)));
+    writePng("large.png", 256, 256, Bytes(256 * 256 * 4, 255));
+    tools::IffWriter anim("ANIM");
+    anim.addChunk("BMHD", Bytes(20, 0));
+    writeFile(path("anim.lbm"), anim.bytes());
+    const Bytes header = tooltest::readForm(readFile(path("pal.lbm"))).chunks.at(0).second;
+    tools::IffWriter bodiless("PBM ");
+    bodiless.addChunk("BMHD", header);
+    writeFile(path("bodiless.lbm"), bodiless.bytes());
+    tools::IffWriter colourless("PBM ");
+    colourless.addChunk("BMHD", header);
+    colourless.addChunk("BODY", Bytes(4, 1));
+    writeFile(path("colourless.lbm"), colourless.bytes());
+    fs::create_directories(dir_ / "taken.png");
+
+    const struct {
+        std::string arguments;
+        std::string file;   // named in the message
+        std::string what;   // and what is wrong with it
+        std::string output;
+    } cases[] = {
+        {"import missing.png out.lbm", "missing.png", "No such file", "out.lbm"},
+        {"import text.png out.lbm", "text.png", "Not a PNG", "out.lbm"},
+        {"import cut.png out.lbm", "cut.png", "not a readable PNG", "out.lbm"},
+        {"import large.png out.lbm", "large.png", "65536 pixels, more than the 65535 allowed", "out.lbm"},
+        {"import good.png out.lbm --palette missing.lbm", "missing.lbm", "No such file", "out.lbm"},
+        {"import good.png out.lbm --palette text.png", "text.png", "not a proper IFF", "out.lbm"},
+        {"import good.png out.lbm --palette colourless.lbm", "colourless.lbm", "no CMAP", "out.lbm"},
+        {"import good.png no/such/dir/out.lbm", "no/such/dir/out.lbm", "cannot be written",
+         "no/such/dir/out.lbm"},
+        {"export missing.lbm out.png", "missing.lbm", "No such file", "out.png"},
+        {"export anim.lbm out.png", "anim.lbm", "not a valid IFF bitmap", "out.png"},
+        {"export bodiless.lbm out.png", "bodiless.lbm", "no BODY", "out.png"},
+        {"export good.png out.png", "good.png", "not a proper IFF", "out.png"},
+        {"export pal.lbm taken.png", "taken.png", "cannot be written", "taken.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(run(c.arguments), 1);
+        EXPECT_NE(errors_.find(c.file), std::string::npos) << errors_;
+        EXPECT_NE(errors_.find(c.what), std::string::npos) << errors_;
+        EXPECT_FALSE(fs::is_regular_file(dir_ / c.output));
+        EXPECT_FALSE(fs::exists(dir_ / (c.output + ".part")));
+    }
+}
+
+TEST_F(TextureFiles, BadUseIsStatusTwoWithTheUsage)
+{
+    const struct {
+        const char* arguments;
+        const char* what;
+    } cases[] = {
+        {"import in.png", "import takes one PNG and one output file"},
+        {"import in.png out.lbm extra.lbm", "import takes one PNG and one output file"},
+        {"import in.png out.lbm --clear 12345", "six hex digits RRGGBB, not \"12345\""},
+        {"import in.png out.lbm --clear 12345g", "six hex digits"},
+        {"import in.png out.lbm --palette", "missing value: --palette"},
+        {"import in.png out.lbm --dither=random", "unknown option or missing value: --dither=random"},
+        {"export in.lbm", "export takes one bitmap and one PNG file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(run(c.arguments), 2);
+        EXPECT_NE(errors_.find(c.what), std::string::npos) << errors_;
+        EXPECT_NE(errors_.find("usage: velmora-assets DIR"), std::string::npos) << errors_;
+        EXPECT_FALSE(fs::exists(dir_ / "out.lbm"));
+    }
+}
+
+// The start view of mode 2 replayed over the data folder at from; its one picture.
+platform::Picture replayStartView(const fs::path& from, const fs::path& pictures)
+{
+    fs::create_directories(pictures);
+    const std::string command = "cd " + quoted(from.string()) + " && " + quoted(VELMORA_REPLAY) +
+                                " --frames 1 --png " + quoted(pictures.string()) +
+                                " 2 > /dev/null 2>&1 < /dev/null";
+    platform::Picture picture;
+    std::string error;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_TRUE(host::readPng((pictures / "frame-00000.png").string(), picture, error)) << error;
+    return picture;
+}
+
+uint32_t rgbOf(const tools::Rgb& c)
+{
+    // As the DAC shows it: six bits a component, widened to eight as the scan-out does.
+    const auto widen = [](uint8_t v) { return static_cast<uint32_t>(((v >> 2) << 2) | (v >> 6)); };
+    return widen(c.r) << 16 | widen(c.g) << 8 | widen(c.b);
+}
+
+// The mossy stone that faces the start, texture 10, replaced by an imported checker of two golds,
+// which the start view does not otherwise show: the pixels that change are exactly the ones that
+// now show gold, and each of them showed mossy stone before.
+TEST_F(TextureFiles, AnImportedTextureShowsWhereItsWallIs)
+{
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    for (const auto& entry : fs::directory_iterator(VELMORA_DATA_DIR)) {
+        fs::copy_file(entry.path(), data / entry.path().filename());
+    }
+    const tools::Palette p = tools::gamePalette();
+    const tools::Rgb golds[2] = {p[245], p[252]};
+    Bytes rgba;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const tools::Rgb& c = golds[((x / 8) + (y / 8)) % 2];
+            rgba.insert(rgba.end(), {c.r, c.g, c.b, 255});
+        }
+    }
+    writePng("checker.png", 64, 64, rgba);
+    ASSERT_EQ(run("import checker.png " + quoted((data / "moss.lbm").string())), 0) << errors_;
+
+    const platform::Picture before = replayStartView(VELMORA_DATA_DIR, dir_ / "before");
+    const platform::Picture after = replayStartView(data, dir_ / "after");
+    ASSERT_EQ(before.rgb.size(), 320u * 200u);
+    ASSERT_EQ(after.rgb.size(), before.rgb.size());
+    const std::set<uint32_t> gold = {rgbOf(golds[0]), rgbOf(golds[1])};
+    std::set<uint32_t> moss;
+    for (uint8_t i : tools::drawTexture(tools::kMossyStone).pixels) {
+        moss.insert(rgbOf(p[i]));
+    }
+    size_t shown = 0;
+    size_t wrong = 0;
+    for (size_t i = 0; i < before.rgb.size(); ++i) {
+        const bool isGold = gold.count(after.rgb[i]) == 1;
+        ASSERT_EQ(gold.count(before.rgb[i]), 0u) << "gold already in the start view";
+        shown += isGold ? 1 : 0;
+        wrong +=
+            isGold != (after.rgb[i] != before.rgb[i]) || (isGold && moss.count(before.rgb[i]) == 0) ? 1 : 0;
+    }
+    EXPECT_GT(shown, 1000u);
+    EXPECT_EQ(wrong, 0u);
+}
+
+}   // namespace
