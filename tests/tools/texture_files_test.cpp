@@ -239,6 +239,57 @@ TEST_F(TextureFiles, EveryGeneratedTextureComesBackAsTheSamePixels)
     }
 }
 
+// Export reads a bitmap as the program does, whatever its form and body; a colour table shorter
+// than 256 entries is padded with black, as the program pads it for the DAC.
+TEST_F(TextureFiles, ExportShowsEveryFormAndBodyAsTheProgramReadsIt)
+{
+    tools::Image image(6, 2);
+    image.pixels = Bytes{0, 1, 1, 1, 200, 3, 7, 7, 7, 7, 7, 9};
+    const tools::Palette p = tools::gamePalette();
+    const struct {
+        tools::BitmapForm form;
+        tools::BodyCompression compression;
+    } cases[] = {
+        {tools::BitmapForm::Ilbm, tools::BodyCompression::Stored},
+        {tools::BitmapForm::Ilbm, tools::BodyCompression::ByteRun1},
+        {tools::BitmapForm::Pbm, tools::BodyCompression::Stored},
+        {tools::BitmapForm::Pbm, tools::BodyCompression::ByteRun1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.form) * 2 + static_cast<int>(c.compression));
+        writeFile(path("in.lbm"), tools::encodeBitmap(image, p, {c.form, c.compression, 1, 1}));
+        ASSERT_EQ(run("export in.lbm out.png"), 0) << errors_;
+        host::RgbaPicture png;
+        std::string error;
+        ASSERT_TRUE(host::readPngRgba(path("out.png"), UINT64_MAX, png, error)) << error;
+        ASSERT_EQ(png.width, 6);
+        ASSERT_EQ(png.height, 2);
+        for (size_t i = 0; i < image.pixels.size(); ++i) {
+            const tools::Rgb& want = p[image.pixels[i]];
+            EXPECT_EQ((Bytes(png.rgba.begin() + static_cast<std::ptrdiff_t>(i * 4),
+                             png.rgba.begin() + static_cast<std::ptrdiff_t>(i * 4 + 4))),
+                      (Bytes{want.r, want.g, want.b, static_cast<uint8_t>(image.pixels[i] == 0 ? 0 : 255)}))
+                << "pixel " << i;
+        }
+    }
+
+    // Ten colours only: the eleventh on is black.
+    const Bytes full = tools::encodeBitmap(image, p, {});
+    tooltest::Form form = tooltest::readForm(full);
+    tools::IffWriter shortTable("PBM ");
+    shortTable.addChunk("BMHD", form.chunks.at(0).second);
+    shortTable.addChunk("CMAP",
+                        Bytes(form.chunks.at(1).second.begin(), form.chunks.at(1).second.begin() + 30));
+    shortTable.addChunk("BODY", form.chunks.at(2).second);
+    writeFile(path("short.lbm"), shortTable.bytes());
+    ASSERT_EQ(run("export short.lbm short.png"), 0) << errors_;
+    host::RgbaPicture png;
+    std::string error;
+    ASSERT_TRUE(host::readPngRgba(path("short.png"), UINT64_MAX, png, error)) << error;
+    EXPECT_EQ((Bytes(png.rgba.begin() + 16, png.rgba.begin() + 20)), (Bytes{0, 0, 0, 255}));   // colour 200
+    EXPECT_EQ((Bytes(png.rgba.begin() + 44, png.rgba.begin() + 48)), (Bytes{p[9].r, p[9].g, p[9].b, 255}));
+}
+
 TEST_F(TextureFiles, BadInputIsNamedAndLeavesNoOutput)
 {
     // A PNG and a palette that work, for the cases that spoil only the other file.
