@@ -2,7 +2,6 @@
 // reads it at start-up.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "render/sky.h"
 #include "resources/bitmap.h"
 #include "resources/resource.h"
+#include "tests/common/files.h"
 
 namespace {
 
@@ -155,8 +155,8 @@ TEST_F(RoundTrip, AnotherIffReaderSeesTheProgramsPictureInEveryBitmap)
     if (!haveProgram("ilbmtoppm")) {
         GTEST_SKIP() << "ilbmtoppm is not installed (scripts/install-deps installs netpbm)";
     }
-    const fs::path ppm =
-        fs::temp_directory_path() / ("velmora-ilbmtoppm-" + std::to_string(getpid()) + ".ppm");
+    const kit::TempDir temp;
+    const std::string ppm = temp.file("picture.ppm");
     std::vector<std::string> names = {"zz.lbm", "pal.lbm"};
     std::ifstream list("resource.dat");
     int count = 0;
@@ -170,7 +170,7 @@ TEST_F(RoundTrip, AnotherIffReaderSeesTheProgramsPictureInEveryBitmap)
     ASSERT_TRUE(list) << "resource.dat";
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        const std::string command = "ilbmtoppm " + name + " > " + ppm.string() + " 2> /dev/null";
+        const std::string command = "ilbmtoppm " + name + " > " + ppm + " 2> /dev/null";
         if (std::system(command.c_str()) != 0) {
             ADD_FAILURE() << "ilbmtoppm refuses the file";
             continue;
@@ -181,7 +181,6 @@ TEST_F(RoundTrip, AnotherIffReaderSeesTheProgramsPictureInEveryBitmap)
         EXPECT_EQ(theirs.height, ours.height);
         EXPECT_TRUE(theirs.rgb == ours.rgb);
     }
-    fs::remove(ppm);
 }
 
 }   // namespace

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +18,8 @@
 #include <vector>
 
 #include "host/png.h"
+#include "tests/common/bitmaps.h"
+#include "tests/common/files.h"
 #include "tests/tools/bitmap_decoder.h"
 #include "tools/data_files.h"
 #include "tools/iff_writer.h"
@@ -45,21 +46,8 @@ Bytes readFile(const fs::path& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeFile(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 class TextureFiles : public testing::Test {
 protected:
-    TextureFiles() : dir_(fs::temp_directory_path() / ("velmora-texture-files-" + std::to_string(getpid())))
-    {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~TextureFiles() override { fs::remove_all(dir_); }
-
     // Runs the generator with arguments; its status, and its error output in errors_.
     int run(const std::string& arguments)
     {
@@ -81,7 +69,8 @@ protected:
         ASSERT_TRUE(host::writePngRgba(path(name), host::RgbaPicture{width, height, rgba}, error)) << error;
     }
 
-    fs::path dir_;
+    kit::TempDir temp_;
+    fs::path dir_{temp_.path()};
     std::string errors_;
 };
 
@@ -146,9 +135,9 @@ TEST_F(TextureFiles, AGivenPaletteIsTheOneMatchedAndCarried)
     own[1] = tools::Rgb{200, 0, 0};
     own[2] = tools::Rgb{0, 200, 0};
     own[3] = tools::Rgb{0, 0, 200};
-    writeFile(path("own.lbm"),
-              tools::encodeBitmap(tools::Image(2, 2), own,
-                                  {tools::BitmapForm::Pbm, tools::BodyCompression::Stored, 1, 1}));
+    temp_.write("own.lbm",
+                tools::encodeBitmap(tools::Image(2, 2), own,
+                                    {tools::BitmapForm::Pbm, tools::BodyCompression::Stored, 1, 1}));
     writePng("rgb.png", 4, 1,
              Bytes{190, 10, 10, 255, 10, 190, 10, 255, 10, 10, 190, 255, 120, 130, 128, 255});
     ASSERT_EQ(run("import " + quoted(path("rgb.png")) + " " + quoted(path("rgb.pbm")) + " --palette " +
@@ -216,7 +205,7 @@ TEST_F(TextureFiles, EveryGeneratedTextureComesBackAsTheSamePixels)
     }
     for (const tools::TextureFile& texture : tools::textureFiles()) {
         SCOPED_TRACE(texture.name);
-        writeFile(path(texture.name), files.at(texture.name));
+        temp_.write(texture.name, files.at(texture.name));
         ASSERT_EQ(run("export " + quoted(path(texture.name)) + " " + quoted(path("out.png"))), 0) << errors_;
         host::RgbaPicture png;
         std::string error;
@@ -257,7 +246,7 @@ TEST_F(TextureFiles, ExportShowsEveryFormAndBodyAsTheProgramReadsIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.form) * 2 + static_cast<int>(c.compression));
-        writeFile(path("in.lbm"), tools::encodeBitmap(image, p, {c.form, c.compression, 1, 1}));
+        temp_.write("in.lbm", tools::encodeBitmap(image, p, {c.form, c.compression, 1, 1}));
         ASSERT_EQ(run("export in.lbm out.png"), 0) << errors_;
         host::RgbaPicture png;
         std::string error;
@@ -276,12 +265,10 @@ TEST_F(TextureFiles, ExportShowsEveryFormAndBodyAsTheProgramReadsIt)
     // Ten colours only: the eleventh on is black.
     const Bytes full = tools::encodeBitmap(image, p, {});
     tooltest::Form form = tooltest::readForm(full);
-    tools::IffWriter shortTable("PBM ");
-    shortTable.addChunk("BMHD", form.chunks.at(0).second);
-    shortTable.addChunk("CMAP",
-                        Bytes(form.chunks.at(1).second.begin(), form.chunks.at(1).second.begin() + 30));
-    shortTable.addChunk("BODY", form.chunks.at(2).second);
-    writeFile(path("short.lbm"), shortTable.bytes());
+    const Bytes& cmap = form.chunks.at(1).second;
+    temp_.write("short.lbm", kit::iffFile("PBM ", {{"BMHD", form.chunks.at(0).second},
+                                                   {"CMAP", Bytes(cmap.begin(), cmap.begin() + 30)},
+                                                   {"BODY", form.chunks.at(2).second}}));
     ASSERT_EQ(run("export short.lbm short.png"), 0) << errors_;
     host::RgbaPicture png;
     std::string error;
@@ -294,22 +281,15 @@ TEST_F(TextureFiles, BadInputIsNamedAndLeavesNoOutput)
 {
     // A PNG and a palette that work, for the cases that spoil only the other file.
     writePng("good.png", 2, 2, Bytes(16, 255));
-    writeFile(path("pal.lbm"), tools::encodeBitmap(tools::Image(2, 2), tools::gamePalette(), {}));
-    writeFile(path("text.png"), Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+    temp_.write("pal.lbm", tools::encodeBitmap(tools::Image(2, 2), tools::gamePalette(), {}));
+    temp_.write("text.png", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
     const Bytes png = readFile(path("good.png"));
-    writeFile(path("cut.png"), Bytes(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2)));
+    temp_.write("cut.png", Bytes(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2)));
     writePng("large.png", 256, 256, Bytes(256 * 256 * 4, 255));
-    tools::IffWriter anim("ANIM");
-    anim.addChunk("BMHD", Bytes(20, 0));
-    writeFile(path("anim.lbm"), anim.bytes());
-    const Bytes header = tooltest::readForm(readFile(path("pal.lbm"))).chunks.at(0).second;
-    tools::IffWriter bodiless("PBM ");
-    bodiless.addChunk("BMHD", header);
-    writeFile(path("bodiless.lbm"), bodiless.bytes());
-    tools::IffWriter colourless("PBM ");
-    colourless.addChunk("BMHD", header);
-    colourless.addChunk("BODY", Bytes(4, 1));
-    writeFile(path("colourless.lbm"), colourless.bytes());
+    temp_.write("anim.lbm", kit::iffFile("ANIM", {{"BMHD", kit::bmhdBytes(2, 2, 0)}}));
+    temp_.write("bodiless.lbm", kit::iffFile("PBM ", {{"BMHD", kit::bmhdBytes(2, 2, 0)}}));
+    temp_.write("colourless.lbm",
+                kit::iffFile("PBM ", {{"BMHD", kit::bmhdBytes(2, 2, 0)}, {"BODY", Bytes(4, 1)}}));
     fs::create_directories(dir_ / "taken.png");
 
     const struct {
