@@ -62,6 +62,21 @@ void SdlFrontEnd::machineFinished()
     wake();
 }
 
+void SdlFrontEnd::captureMouse(bool on)
+{
+    captureWanted_.store(on);
+    wake();
+}
+
+void SdlFrontEnd::applyCapture()
+{
+    const bool want = captureWanted_.load();
+    if (window_.isOpen() && want != captureApplied_) {
+        SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
+        captureApplied_ = want;
+    }
+}
+
 void SdlFrontEnd::wake()
 {
     changed_.notify_all();
@@ -88,6 +103,7 @@ void SdlFrontEnd::run()
                 handle(e);
             }
         }
+        applyCapture();
         if (frames_.take(shown_)) {
             window_.show(shown_);
         }
@@ -129,7 +145,8 @@ bool SdlFrontEnd::openWindow()
         if (wakeEvent_.load() == 0) {
             wakeEvent_.store(SDL_RegisterEvents(1));
         }
-        SDL_SetRelativeMouseMode(SDL_TRUE);
+        captureApplied_ = !captureWanted_.load();
+        applyCapture();
         openController();
         return true;
     }
@@ -175,6 +192,7 @@ void SdlFrontEnd::handle(const SDL_Event& e)
     switch (e.type) {
     case SDL_QUIT:
         // The program's own shut-down runs, as for Esc.
+        closeRequested_.store(true);
         pushKey(kEsc, now);
         pushKey(kEsc | kBreakBit, now);
         break;
@@ -200,9 +218,11 @@ void SdlFrontEnd::handle(const SDL_Event& e)
     }
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-            SDL_SetRelativeMouseMode(SDL_TRUE);
+            captureApplied_ = !captureWanted_.load();
+            applyCapture();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             SDL_SetRelativeMouseMode(SDL_FALSE);
+            captureApplied_ = false;
         }
         break;
     case SDL_CONTROLLERDEVICEADDED:
@@ -227,6 +247,9 @@ void SdlFrontEnd::key(const SDL_KeyboardEvent& e)
             screenshot();
         }
         return;
+    }
+    if (down && e.repeat == 0) {
+        keyPresses_.fetch_add(1);
     }
     const Set1Key k = set1FromUsb(e.keysym.scancode);
     if (k.code == 0) {

@@ -29,6 +29,13 @@ public:
     void frameReady();
     // The program has ended.
     void machineFinished();
+    // Whether the mouse is captured while the window has the focus: in the graphics modes,
+    // where it walks; on the text screen it stays free, for the window's own buttons.
+    void captureMouse(bool on);
+    // Keys pressed in the window (not its own Alt+Enter and F12) since it opened, and whether
+    // it was asked to close.
+    uint32_t keyPresses() const { return keyPresses_.load(); }
+    bool closeRequested() const { return closeRequested_.load(); }
 
     // ---- the main thread ----
     // Runs the window until the machine has finished.
@@ -38,6 +45,7 @@ private:
     enum class Want : uint8_t { Nothing, Open, Close };
 
     void wake();
+    void applyCapture();
     bool serviceRequests();   // false once the machine has finished
     bool openWindow();
     void closeWindow();
@@ -61,6 +69,10 @@ private:
     bool answer_ = false;
     bool finished_ = false;
     std::atomic<uint32_t> wakeEvent_{0};   // SDL's event number for a wake-up, 0 before video is up
+    std::atomic<bool> captureWanted_{false};
+    bool captureApplied_ = false;   // the main thread's own
+    std::atomic<uint32_t> keyPresses_{0};
+    std::atomic<bool> closeRequested_{false};
 };
 
 }   // namespace host

@@ -2,7 +2,10 @@
 // time; the window (host/sdl_front_end.h) shows its latest finished frame at the host display's
 // pace and hands it keys, mouse motion and the first game controller.
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,17 +58,89 @@ public:
         frontEnd_.frameReady();
     }
 
-    void videoModeSet(const platform::Machine&, bool graphics) override
+    // The window shows the PC's screen from the start: the text screen, then each mode the
+    // program sets. Without one nobody could see the program or end it.
+    bool openWindow()
     {
-        if (graphics == windowOpen_) {
-            return;
+        windowOpen_ = frontEnd_.setWindow(true);
+        return windowOpen_;
+    }
+
+    void videoModeSetting(const platform::Machine&) override { standardInput_.reset(); }
+    void videoModeSet(const platform::Machine&, bool graphics) override { frontEnd_.captureMouse(graphics); }
+
+    // The console read takes the first key of the window's and the terminal's (or of standard
+    // input, whatever it is, until it ends): each call waits a little for either, and the
+    // machine runs the beam between calls, so that the text screen stays live.
+    int consoleByte() override
+    {
+        if (frontEnd_.closeRequested()) {
+            // Closed at the menu: the program ends through its own way out, as the user asked.
+            throw platform::ProgramExit{0};
         }
-        if (!frontEnd_.setWindow(graphics)) {
-            // Without a window nobody could see the walk or end it: the run ends through the
-            // program's own way out.
-            throw platform::ProgramExit{1};
+        if (!standardInput_ && standardInputOpen_) {
+            standardInput_.emplace();   // a terminal stays raw while the program waits for keys
         }
-        windowOpen_ = graphics;
+        const uint64_t until = host::steadyNs() + kConsoleWaitNs;
+        for (;;) {
+            if (takeInput() > 0) {
+                return kNoByteYet;   // the window's keys are in the BIOS buffer now
+            }
+            if (standardInput_) {
+                const int byte = standardInput_->read(kStandardInputPollMs);
+                if (byte >= 0) {
+                    return byte;
+                }
+                if (byte == platform::StandardInput::kClosed) {
+                    standardInput_.reset();
+                    standardInputOpen_ = false;
+                }
+            } else {
+                input_.waitUntil(until);
+            }
+            if (host::steadyNs() >= until) {
+                return kNoByteYet;
+            }
+        }
+    }
+
+    // What the program writes goes to the terminal as ever; its error text is kept too, to show
+    // again if it ends in a graphics mode.
+    void consoleOutput(int handle, const char* data, size_t size) override
+    {
+        platform::Host::consoleOutput(handle, data, size);
+        if (handle == 2) {
+            errorText_.append(data, size);
+            if (errorText_.size() > kErrorTextKept) {
+                errorText_.erase(0, errorText_.size() - kErrorTextKept);
+            }
+        }
+    }
+
+    // The program failed where nobody may see its standard error (started from a launcher):
+    // the window stays on the text screen with the reason until a key, a click on close or a
+    // minute has passed.
+    void holdOnFailure(platform::Machine& machine)
+    {
+        standardInput_.reset();
+        platform::Registers regs;
+        if (machine.graphicsMode()) {
+            // The program ended in a graphics mode: back to text, as a DOS prompt would show
+            // it, with what it said on its error stream.
+            regs.ax = 0x0003;
+            platform::int86(0x10, regs);
+            teletype(errorText_);
+        }
+        regs.ax = 0x0300;
+        regs.bx = 0;
+        platform::int86(0x10, regs);
+        teletype((regs.dx & 0xFF) != 0 ? "\nPress any key to close" : "Press any key to close");
+        const uint32_t keysBefore = frontEnd_.keyPresses();
+        const uint64_t end = host::steadyNs() + kHoldNs;
+        while (host::steadyNs() < end && frontEnd_.keyPresses() == keysBefore &&
+               !frontEnd_.closeRequested()) {
+            platform::delayMs(kHoldStepMs);
+        }
     }
 
     void frameTimerStart() override
@@ -82,14 +157,36 @@ public:
     const host::RunStats& stats() const { return stats_; }
 
 private:
-    void takeInput()
+    static constexpr uint64_t kConsoleWaitNs = 10'000'000;
+    static constexpr int kStandardInputPollMs = 2;
+    static constexpr size_t kErrorTextKept = 1600;   // about the 20 lines the screen has room for
+    static constexpr uint64_t kHoldNs = 60'000'000'000;
+    static constexpr unsigned kHoldStepMs = 20;
+
+    size_t takeInput()
     {
+        size_t taken = 0;
         if (host::takeStopSignal() != 0) {
             // The program's own shut-down runs, as for Esc.
             machine_->keyboardInput(kEsc);
             machine_->keyboardInput(kEsc | kBreakBit);
+            ++taken;
         }
-        input_.deliver(*machine_, &stats_);
+        return taken + input_.deliver(*machine_, &stats_);
+    }
+
+    // Text through the BIOS teletype alone (the terminal has had it), a line end as CR LF.
+    static void teletype(const std::string& text)
+    {
+        for (const char c : text) {
+            platform::Registers regs;
+            if (c == '\n') {
+                regs.ax = 0x0E0D;
+                platform::int86(0x10, regs);
+            }
+            regs.ax = static_cast<uint16_t>(0x0E00 | static_cast<uint8_t>(c));
+            platform::int86(0x10, regs);
+        }
     }
 
     host::SdlFrontEnd& frontEnd_;
@@ -98,6 +195,9 @@ private:
     platform::Machine* machine_ = nullptr;
     bool windowOpen_ = false;
     bool inFrameLoop_ = false;
+    std::optional<platform::StandardInput> standardInput_;
+    bool standardInputOpen_ = true;
+    std::string errorText_;
     host::RunStats stats_;
 };
 
@@ -135,7 +235,14 @@ int main(int argc, char** argv)
         windowHost.attach(machine);
         machine.setMousePresent(true);
         machine.setJoystick(false);
-        status = runVelmora(static_cast<int>(programArgs.size()) - 1, programArgs.data());
+        if (!windowHost.openWindow()) {
+            status = 1;   // the front end has said why
+        } else {
+            status = runVelmora(static_cast<int>(programArgs.size()) - 1, programArgs.data());
+            if (status != 0 && isatty(STDERR_FILENO) == 0) {
+                windowHost.holdOnFailure(machine);
+            }
+        }
         frontEnd.machineFinished();
         if (options.stats) {
             std::fputs(windowHost.stats().line().c_str(), stdout);

@@ -1,17 +1,19 @@
 // picture_compare: compares a picture of the program with a replay picture of the same mode,
 // leaving out the rate strip, which shows the time of one frame and so differs from run to run.
 //
-//     picture_compare [--window] PICTURE REFERENCE [AS_COMPARED.png]
+//     picture_compare [--window] [--rows N] PICTURE REFERENCE [AS_COMPARED.png]
 //
 // With --window, PICTURE is a screenshot of the whole window: the picture is read back from the
 // 4:3 area in which the window shows it, at the centre of each display pixel, and the bars beside
 // that area must be black. Without it, PICTURE has the reference's size. The picture as compared
-// is written to AS_COMPARED.png when given. Exit status 0: the same; 1: pixels differ (their count
+// is written to AS_COMPARED.png when given. With --rows N only the first N rows are compared
+// (and there is no rate strip): a text screen whose lines below them differ, or blink. Exit status 0: the same; 1: pixels differ (their count
 // and where); 2: a file could not be read or written, or the sizes do not fit.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -95,7 +97,8 @@ platform::Picture fromWindow(const platform::Picture& window, int width, int hei
 
 int usage()
 {
-    std::fprintf(stderr, "usage: picture_compare [--window] PICTURE REFERENCE [AS_COMPARED.png]\n");
+    std::fprintf(stderr,
+                 "usage: picture_compare [--window] [--rows N] PICTURE REFERENCE [AS_COMPARED.png]\n");
     return 2;
 }
 
@@ -107,6 +110,14 @@ int main(int argc, char** argv)
     const bool window = !args.empty() && args[0] == "--window";
     if (window) {
         args.erase(args.begin());
+    }
+    int rows = -1;
+    if (args.size() >= 2 && args[0] == "--rows") {
+        rows = std::atoi(args[1].c_str());
+        if (rows <= 0) {
+            return usage();
+        }
+        args.erase(args.begin(), args.begin() + 2);
     }
     if (args.size() < 2 || args.size() > 3) {
         return usage();
@@ -148,9 +159,11 @@ int main(int argc, char** argv)
     int top = reference.height;
     int right = -1;
     int bottom = -1;
-    for (int y = 0; y < reference.height; ++y) {
+    const int lastRow = rows > 0 ? std::min(rows, reference.height) : reference.height;
+    for (int y = 0; y < lastRow; ++y) {
         for (int x = 0; x < reference.width; ++x) {
-            const bool rateStrip = x >= kRateLeft && x <= kRateRight && y >= reference.height - kRateRows;
+            const bool rateStrip =
+                rows <= 0 && x >= kRateLeft && x <= kRateRight && y >= reference.height - kRateRows;
             if (rateStrip || at(compared, x, y) == at(reference, x, y)) {
                 continue;
             }
