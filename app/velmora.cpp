@@ -27,6 +27,11 @@
 
 namespace {
 
+// The source file and lines that the main routine's assertion messages report.
+constexpr const char* kSourceFile = "velmora";
+constexpr int kLineTextures = 177;
+constexpr int kLinePalette = 197;
+
 constexpr const char* kTitle = "Velmora demo version 1.5";
 constexpr const char* kCredit = "(c) 2026 the Velmora developers";
 
@@ -102,7 +107,7 @@ void loadTitle()
 void loadPalette()
 {
     auto pal = std::unique_ptr<Bitmap>(new (std::nothrow) Bitmap());
-    VELMORA_ASSERT(pal != nullptr, "pal", "velmora", 197);
+    VELMORA_ASSERT(pal != nullptr, "pal", kSourceFile, kLinePalette);
     loadBitmap(*pal, "pal.lbm");
     uploadPalette(pal->cmap, 1);
     releaseBitmap(*pal);
@@ -112,7 +117,7 @@ void loadTextures()
 {
     std::ifstream list("resource.dat");
     const bool made = makeResTab(list);
-    VELMORA_ASSERT(made, "resTab", "velmora", 177);
+    VELMORA_ASSERT(made, "resTab", kSourceFile, kLineTextures);
 }
 
 // The help overlay, in the order it is drawn.

@@ -7,6 +7,10 @@ namespace {
 
 namespace port = platform::port;
 
+// The source file and line that the assertion message reports.
+constexpr const char* kSourceFile = "keyboard";
+constexpr int kLineInstances = 71;
+
 constexpr uint8_t kKeyboardAcknowledge = 0x80;
 constexpr uint8_t kKeyboardVector = 9;
 constexpr uint8_t kReleaseBit = 0x80;
@@ -27,8 +31,8 @@ platform::InterruptHandler previousKeyboardHandler = nullptr;
 
 Keyboard::Keyboard()
 {
-    VELMORA_ASSERT(instances == 0, "(\"Only one Keyboard instance allowed\", instances == 0)", "keyboard",
-                   71);
+    VELMORA_ASSERT(instances == 0, "(\"Only one Keyboard instance allowed\", instances == 0)", kSourceFile,
+                   kLineInstances);
     ++instances;
     instance = this;
 }

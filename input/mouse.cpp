@@ -4,6 +4,10 @@
 
 namespace {
 
+// The source file and line that the assertion message reports.
+constexpr const char* kSourceFile = "mouse";
+constexpr int kLineInstances = 12;
+
 constexpr uint8_t kMouseInterrupt = 0x33;
 constexpr uint16_t kReset = 0;
 constexpr uint16_t kHideCursor = 2;
@@ -18,7 +22,8 @@ uint16_t Mouse::instances = 0;
 Mouse::Mouse()
 {
     ++instances;
-    VELMORA_ASSERT(instances == 1, "(\"Only one Mouse instance allowed\", instances == 1)", "mouse", 12);
+    VELMORA_ASSERT(instances == 1, "(\"Only one Mouse instance allowed\", instances == 1)", kSourceFile,
+                   kLineInstances);
     regs.ax = kReset;
     callDriver();
     flags_ = regs.ax == kDriverInstalled ? kPresent | kActive : 0;

@@ -12,6 +12,17 @@ ViewWindow viewWindow;
 
 namespace {
 
+// The source file and lines that the view's assertion messages report.
+constexpr const char* kSourceFile = "view";
+constexpr int kLineSize = 47;
+constexpr int kLineColumnBuffer = 54;
+constexpr int kLineColumnDirX = 55;
+constexpr int kLineColumnDirY = 56;
+constexpr int kLineXPerYTable = 57;
+constexpr int kLineYPerXTable = 58;
+constexpr int kLineSlopeFlags = 59;
+constexpr int kLineRowDistance = 60;
+
 template <typename T>
 void replaceBuffer(T*& buffer, int32_t count, const char* name, int line)
 {
@@ -19,7 +30,7 @@ void replaceBuffer(T*& buffer, int32_t count, const char* name, int line)
     // Zeroed: the tables are read only after they are filled, but a defined start costs
     // nothing here.
     buffer = new (std::nothrow) T[count]();
-    VELMORA_ASSERT(buffer != nullptr, name, "view", line);
+    VELMORA_ASSERT(buffer != nullptr, name, kSourceFile, line);
 }
 
 template <typename T>
@@ -44,20 +55,21 @@ void setupView()
 {
     viewWidth = clampSize(viewWidth, screenWidth);
     viewHeight = clampSize(viewHeight, screenHeight);
-    VELMORA_ASSERT(viewWidth > 0 && viewHeight > 0, "viewWidth > 0 && viewHeight > 0", "view", __LINE__);
+    VELMORA_ASSERT(viewWidth > 0 && viewHeight > 0, "viewWidth > 0 && viewHeight > 0", kSourceFile,
+                   kLineSize);
     pixelSize = 0x10000 / (2 * viewWidth);
     planeDistance = ((3 * viewWidth) * pixelSize) >> 2;
     rowsPerUnit = fixedDiv(0x10000, pixelSize);
     firstColumnOffset = -(viewWidth >> 1) * pixelSize;
     windowOrigin = static_cast<uint16_t>(videoMemory + rowOffset[(screenHeight - viewHeight) >> 1] +
                                          ((screenWidth - viewWidth) >> 3));
-    replaceBuffer(columnBuffer, viewHeight, "columnBuffer", __LINE__);
-    replaceBuffer(columnDirX, viewWidth, "columnDirX", __LINE__);
-    replaceBuffer(columnDirY, viewWidth, "columnDirY", __LINE__);
-    replaceBuffer(xPerYTable, viewWidth, "xPerYTable", __LINE__);
-    replaceBuffer(yPerXTable, viewWidth, "yPerXTable", __LINE__);
-    replaceBuffer(slopeFlags, viewWidth, "slopeFlags", __LINE__);
-    replaceBuffer(rowDistance, viewHeight, "rowDistance", __LINE__);
+    replaceBuffer(columnBuffer, viewHeight, "columnBuffer", kLineColumnBuffer);
+    replaceBuffer(columnDirX, viewWidth, "columnDirX", kLineColumnDirX);
+    replaceBuffer(columnDirY, viewWidth, "columnDirY", kLineColumnDirY);
+    replaceBuffer(xPerYTable, viewWidth, "xPerYTable", kLineXPerYTable);
+    replaceBuffer(yPerXTable, viewWidth, "yPerXTable", kLineYPerXTable);
+    replaceBuffer(slopeFlags, viewWidth, "slopeFlags", kLineSlopeFlags);
+    replaceBuffer(rowDistance, viewHeight, "rowDistance", kLineRowDistance);
     viewChanged = 0;
 }
 

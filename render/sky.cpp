@@ -15,6 +15,10 @@ uint16_t skyOrigin = 0;
 
 namespace {
 
+// The sky is the main routine's allocation: its assertion message names that file and line.
+constexpr const char* kSourceFile = "velmora";
+constexpr int kLineSky = 91;
+
 constexpr size_t kSkyBytes = 65536;
 constexpr size_t kSkyAllocation = kSkyBytes + 15;   // room to start on a 16-byte boundary
 constexpr size_t kFloorBytes = 64 * 64;
@@ -37,7 +41,7 @@ void loadSky()
     releaseSky();
     // Zeroed, so that a short file leaves the rest of the sky colour 0.
     skyAllocation = static_cast<uint8_t*>(std::calloc(kSkyAllocation, 1));
-    VELMORA_ASSERT(skyAllocation != nullptr, "skyBase", "velmora", 91);
+    VELMORA_ASSERT(skyAllocation != nullptr, "skyBase", kSourceFile, kLineSky);
     const uintptr_t address = reinterpret_cast<uintptr_t>(skyAllocation);
     skyBase = skyAllocation + ((16 - (address & 15)) & 15);
 
