@@ -24,6 +24,9 @@
 #include "render/sky.h"
 #include "render/slice.h"
 #include "resources/resource.h"
+#include "tools/iff_writer.h"
+#include "tools/image.h"
+#include "tools/palette.h"
 #include "world/grid.h"
 #include "world/player.h"
 #include "world/state.h"
@@ -32,48 +35,17 @@ namespace {
 
 // ---- the world, from the generated data files or from textures of our own ------------------
 
-void put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v));
-}
-
-void putChunk(std::vector<uint8_t>& out, const char* id, const std::vector<uint8_t>& body)
-{
-    out.insert(out.end(), id, id + 4);
-    put16(out, static_cast<uint32_t>(body.size()) >> 16);
-    put16(out, static_cast<uint32_t>(body.size()) & 0xFFFF);
-    out.insert(out.end(), body.begin(), body.end());
-    if (body.size() % 2 != 0) {
-        out.push_back(0);
-    }
-}
-
 // A 64 x 64 PBM: a grille pattern for the see-through and mirror types, noise otherwise.
 void writeTexture(const std::string& name, int t)
 {
-    std::vector<uint8_t> header;
-    for (const uint32_t v : {64u, 64u, 0u, 0u}) {
-        put16(header, v);
-    }
-    header.insert(header.end(), {8, 0, 0, 0, 0, 0, 1, 1});
-    put16(header, 64);
-    put16(header, 64);
-    std::vector<uint8_t> body;
+    tools::Image image(64, 64);
     for (int v = 0; v < 64; ++v) {
         for (int u = 0; u < 64; ++u) {
             const bool clear = (t == 2 || t == 4 || t == 5 || t == 6) && (u % 16 > 3) && (v % 16 > 3);
-            body.push_back(clear ? 0 : static_cast<uint8_t>(16 + ((u * 7 + v * 13 + t * 31) & 0x7F)));
+            image.at(u, v) = clear ? 0 : static_cast<uint8_t>(16 + ((u * 7 + v * 13 + t * 31) & 0x7F));
         }
     }
-    std::vector<uint8_t> inside = {'P', 'B', 'M', ' '};
-    putChunk(inside, "BMHD", header);
-    putChunk(inside, "CMAP", std::vector<uint8_t>(768, 0));
-    putChunk(inside, "BODY", body);
-    std::vector<uint8_t> file = {'F', 'O', 'R', 'M'};
-    put16(file, static_cast<uint32_t>(inside.size()) >> 16);
-    put16(file, static_cast<uint32_t>(inside.size()) & 0xFFFF);
-    file.insert(file.end(), inside.begin(), inside.end());
+    const std::vector<uint8_t> file = tools::encodeBitmap(image, tools::Palette{}, {tools::BitmapForm::Pbm});
     std::ofstream(name, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }

@@ -22,6 +22,8 @@
 #include "raycast/view.h"
 #include "render/sky.h"
 #include "resources/resource.h"
+#include "tests/common/files.h"
+#include "tests/common/program.h"
 #include "world/grid.h"
 #include "world/player.h"
 #include "world/state.h"
@@ -111,26 +113,21 @@ Rect viewRect()
     return {4 * ((screenWidth - viewWidth) >> 3), (screenHeight - viewHeight) >> 1, viewWidth, viewHeight};
 }
 
-class FrameLoop : public ::testing::Test {
+// The whole program, run in the data folder; the binary runs every test in one process, and
+// each starts from the program's start values.
+class FrameLoop : public kit::ProgramTestOn<FrameHost> {
 protected:
     void SetUp() override
     {
-        previous_ = fs::current_path();
-        fs::current_path(VELMORA_DATA_DIR);
-        machine_.setMousePresent(true);
-        machine_.setJoystick(false);
-        // Run by hand, the binary runs every test in one process: start each from the
-        // program's initial settings.
-        quitRequested = 0;
-        displayFlags = kShowFloor | kShowSky;
+        machine.setMousePresent(true);
+        machine.setJoystick(false);
     }
-    void TearDown() override { fs::current_path(previous_); }
 
     // Runs the program in the 320x240 mode; Esc is tapped before frame lastFrame is drawn.
     int run(int lastFrame)
     {
-        auto test = host_.atFrame;
-        host_.atFrame = [this, test, lastFrame](int k) {
+        auto test = host.atFrame;
+        host.atFrame = [this, test, lastFrame](int k) {
             if (test) {
                 test(k);
             }
@@ -147,8 +144,8 @@ protected:
         return status;
     }
 
-    void press(uint8_t code) { machine_.keyboardInput(code); }
-    void release(uint8_t code) { machine_.keyboardInput(static_cast<uint8_t>(code | 0x80)); }
+    void press(uint8_t code) { machine.keyboardInput(code); }
+    void release(uint8_t code) { machine.keyboardInput(static_cast<uint8_t>(code | 0x80)); }
     void tap(uint8_t code)
     {
         press(code);
@@ -158,7 +155,7 @@ protected:
     uint8_t pixel(uint16_t page, int x, int y) const
     {
         const int bytesPerRow = screenWidth / 4;
-        return machine_.plane(x & 3)[static_cast<uint16_t>(page + y * bytesPerRow + (x >> 2))];
+        return machine.plane(x & 3)[static_cast<uint16_t>(page + y * bytesPerRow + (x >> 2))];
     }
 
     // Pixels of the rate strip of a page that differ from the text printed there: glyph
@@ -200,9 +197,7 @@ protected:
         return "";
     }
 
-    FrameHost host_;
-    platform::Machine machine_{host_};
-    fs::path previous_;
+    kit::InDirectory inData_{VELMORA_DATA_DIR};
 };
 
 std::string rateText(uint32_t elapsed)
@@ -226,7 +221,7 @@ TEST_F(FrameLoop, AWindowChangeBlanksBothPagesOutsideTheWindowAndTheyStayBlank)
     int blankPagesSeen = 0;
     int smallest = INT16_MAX;
     std::string problem;
-    host_.atFrame = [&](int k) {
+    host.atFrame = [&](int k) {
         if (k == 0 || !problem.empty()) {
             return;
         }
@@ -236,7 +231,7 @@ TEST_F(FrameLoop, AWindowChangeBlanksBothPagesOutsideTheWindowAndTheyStayBlank)
         }
         const int bytesPerRow = screenWidth / 4;
         for (int p = 0; p < 4 && problem.empty(); ++p) {
-            const uint8_t* plane = machine_.plane(p);
+            const uint8_t* plane = machine.plane(p);
             for (uint32_t offset = 0; offset < 2u * pageSize; ++offset) {
                 const uint16_t page = offset < pageSize ? 0 : pageSize;
                 const uint32_t inPage = offset - page;
@@ -261,7 +256,7 @@ TEST_F(FrameLoop, AWindowChangeBlanksBothPagesOutsideTheWindowAndTheyStayBlank)
         changed = viewChanged != 0;
         if (changed) {
             // Whatever the pages hold, the next frame must blank them before it draws.
-            const uint8_t mask = machine_.sequencer(2);
+            const uint8_t mask = machine.sequencer(2);
             selectPlanes(0x0F);
             for (uint32_t offset = 0; offset < 2u * pageSize; ++offset) {
                 platform::videoStore(static_cast<uint16_t>(offset), 0xFF);
@@ -286,7 +281,7 @@ TEST_F(FrameLoop, TheScrollingTextureComesBackAfterAsManyFramesAsItHasColumns)
     int columns = 0;
     std::vector<int> wrong;
     std::vector<int> backAtStart;
-    host_.atFrame = [&](int k) {
+    host.atFrame = [&](int k) {
         const Texture& banner = *scrollTexture;
         columns = banner.columns;
         const long offset = banner.data - scrollBase;
@@ -329,7 +324,7 @@ TEST_F(FrameLoop, TheFlickeringWallIsMirroredOnEveryOtherFrame)
     // clang-format on
     std::vector<int> bits;
     std::vector<platform::Picture> pictures;
-    host_.atFrame = [&](int k) {
+    host.atFrame = [&](int k) {
         const uint8_t texture = worldGrid[6][4].faceY.texture;
         bits.push_back(texture & 0x80);
         EXPECT_EQ(texture & 0x7F, 4) << "frame " << k;
@@ -343,7 +338,7 @@ TEST_F(FrameLoop, TheFlickeringWallIsMirroredOnEveryOtherFrame)
         }
         if (k >= 43 && k <= 48) {
             pictures.emplace_back();
-            machine_.scanOut(pictures.back());
+            machine.scanOut(pictures.back());
         }
     };
     ASSERT_EQ(run(49), 0);
@@ -365,18 +360,18 @@ TEST_F(FrameLoop, TheRateLandsOnTheShownPageAndNeverStaysBehind)
 {
     // Rates of 70, 30, 0 (a timer overflow), 90 and 4 frames a second in turn; the window
     // shrinks to its smallest so that the strip is on black and must hold exactly the text.
-    host_.frameTimes = {kSeventyFps, 33333, 0xFFFFFFFF, 11111, 250000};
+    host.frameTimes = {kSeventyFps, 33333, 0xFFFFFFFF, 11111, 250000};
     std::vector<std::string> problems;
     int checked = 0;
-    host_.atFrame = [&](int k) {
+    host.atFrame = [&](int k) {
         if (k >= 1 && k <= 16) {
             tap(kShrink);
         }
         if (k == 0) {
             return;
         }
-        const uint16_t shown = machine_.latchedStartAddress();
-        const std::string text = rateText(host_.lastElapsed);
+        const uint16_t shown = machine.latchedStartAddress();
+        const std::string text = rateText(host.lastElapsed);
         if (shown != shownPage || drawPage == shownPage || (drawPage != 0 && drawPage != pageSize)) {
             problems.push_back("before frame " + std::to_string(k) + ": page " + std::to_string(shown) +
                                " on display, shownPage " + std::to_string(shownPage) + ", drawPage " +
@@ -417,20 +412,20 @@ TEST_F(FrameLoop, EscDuringAFrameFinishesShowsAndRatesThatFrame)
         std::string otherStrip;
         uint8_t flicker = 0;
     } end;
-    host_.atFrame = [&](int k) {
+    host.atFrame = [&](int k) {
         if (k == 0) {
             skyAtStart = skyOrigin;
         }
         lastDrawn = drawPage;
     };
-    host_.atStop = [&] { skyAtStop = skyOrigin; };
-    host_.beforeModeSet = [&] {
-        if (host_.frames == 0) {
+    host.atStop = [&] { skyAtStop = skyOrigin; };
+    host.beforeModeSet = [&] {
+        if (host.frames == 0) {
             return;
         }
-        end.frames = host_.frames;
-        end.stops = host_.stops;
-        end.shown = machine_.latchedStartAddress();
+        end.frames = host.frames;
+        end.stops = host.stops;
+        end.shown = machine.latchedStartAddress();
         end.shownPage = shownPage;
         end.drawPage = drawPage;
         end.strip = stripProblem(end.shown, rateText(kSeventyFps), false);
@@ -555,7 +550,7 @@ TEST_F(FrameLoop, TheWalkThroughTheRoomNeverCrossesABlockingFaceNorLeavesTheRoom
     std::vector<Point> path;
     int smallest = INT16_MAX;
     int flagStates = 0;
-    host_.atFrame = [&](int k) {
+    host.atFrame = [&](int k) {
         const Point now{playerX, playerY};
         if (!path.empty()) {
             const Point before = path.back();
@@ -589,7 +584,7 @@ TEST_F(FrameLoop, TheWalkThroughTheRoomNeverCrossesABlockingFaceNorLeavesTheRoom
         flagStates |= 1 << displayFlags;
         for (const auto& [at, code] : events) {
             if (at == k) {
-                machine_.keyboardInput(code);
+                machine.keyboardInput(code);
             }
         }
     };

@@ -12,6 +12,8 @@
 #include "app/velmora.h"
 #include "input/keyboard.h"
 #include "platform/machine.h"
+#include "tests/common/files.h"
+#include "tests/common/program.h"
 
 namespace {
 
@@ -51,29 +53,27 @@ std::vector<platform::TraceEvent> milestones(const std::vector<platform::TraceEv
     return kept;
 }
 
-class Program : public ::testing::Test {
+// The whole program, run in the data folder.
+class Program : public kit::ProgramTestOn<OneFrameHost> {
 protected:
     void SetUp() override
     {
-        previous_ = fs::current_path();
-        fs::current_path(VELMORA_DATA_DIR);
-        machine_.setMousePresent(true);
-        machine_.setJoystick(false);
-        host_.attach(machine_);
+        machine.setMousePresent(true);
+        machine.setJoystick(false);
+        host.attach(machine);
         vector0_ = platform::getVector(0);
         vector9_ = platform::getVector(9);
     }
-    void TearDown() override { fs::current_path(previous_); }
 
     int run(const char* mode)
     {
         char name[] = "velmora";
         std::vector<char> arg(mode, mode + std::strlen(mode) + 1);
         char* argv[] = {name, arg.data(), nullptr};
-        machine_.setTrace(true);
+        machine.setTrace(true);
         const int status = runVelmora(2, argv);
-        trace_ = machine_.takeTrace();
-        machine_.setTrace(false);
+        trace_ = machine.takeTrace();
+        machine.setTrace(false);
         return status;
     }
 
@@ -83,12 +83,10 @@ protected:
         EXPECT_EQ(platform::getVector(9), vector9_);
     }
 
-    OneFrameHost host_;
-    platform::Machine machine_{host_};
+    kit::InDirectory inData_{VELMORA_DATA_DIR};
     std::vector<platform::TraceEvent> trace_;
     platform::InterruptHandler vector0_ = nullptr;
     platform::InterruptHandler vector9_ = nullptr;
-    fs::path previous_;
 };
 
 TEST_F(Program, StaticObjectsHooksAndExitRoutinesRunInOrder)
@@ -96,7 +94,7 @@ TEST_F(Program, StaticObjectsHooksAndExitRoutinesRunInOrder)
     testing::internal::CaptureStdout();
     ASSERT_EQ(run("3"), 0);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(host_.frames_, 1);
+    EXPECT_EQ(host.frames_, 1);
     EXPECT_NE(out.find("Mouse is ready.\nJoystick A is NOT ready.\n\n"), std::string::npos) << out;
 
     const auto m = milestones(trace_);
@@ -131,12 +129,11 @@ TEST_F(Program, AnAssertionAtStartUpEndsAbnormallyWithTheVectorsBack)
 {
     Keyboard intruder;   // the program's own Keyboard is then the second one
     testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    kit::StderrCapture err;
     EXPECT_EQ(run("3"), 3);
-    const std::string err = testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(
-        err,
+        err.take(),
         "Assertion failed: (\"Only one Keyboard instance allowed\", instances == 0), file keyboard, line 71\n"
         "Abnormal program termination\n");
     expectVectorsBack();
@@ -144,24 +141,19 @@ TEST_F(Program, AnAssertionAtStartUpEndsAbnormallyWithTheVectorsBack)
 
 TEST_F(Program, ALoaderFailureEndsWithStatusOneAndTheVectorsBack)
 {
-    const fs::path dir = fs::temp_directory_path() / ("velmora-app-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const kit::TempDir dir;
     for (const auto& entry : fs::directory_iterator(VELMORA_DATA_DIR)) {
         if (entry.path().filename() != "clouds.dat") {
-            fs::copy_file(entry.path(), dir / entry.path().filename());
+            fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename());
         }
     }
-    fs::current_path(dir);
+    const kit::InDirectory inDir(dir.path());
     testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    kit::StderrCapture err;
     EXPECT_EQ(run("3"), 1);
-    const std::string err = testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(err, "clouds.dat: No such file or directory\n");
+    EXPECT_EQ(err.take(), "clouds.dat: No such file or directory\n");
     expectVectorsBack();
-    fs::current_path(VELMORA_DATA_DIR);
-    fs::remove_all(dir);
 }
 
 }   // namespace

@@ -18,7 +18,7 @@ TempDir::TempDir()
 
 TempDir::~TempDir()
 {
-    if (!path_.empty()) {
+    if (!path_.empty() && !kept_) {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }

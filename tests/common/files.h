@@ -19,6 +19,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& path() const { return path_; }
+    // Leaves the folder in place, for a failed test's output to be looked at.
+    void keep() { kept_ = true; }
     std::string file(const std::string& name) const;
     // Writes the file and returns its path.
     std::string write(const std::string& name, const Bytes& bytes) const;
@@ -26,6 +28,7 @@ public:
 
 private:
     std::string path_;
+    bool kept_ = false;
 };
 
 // The current folder is dir while this lives.

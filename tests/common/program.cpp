@@ -1,6 +1,5 @@
 #include "tests/common/program.h"
 
-#include "app/state.h"
 #include "platform/pc.h"
 
 namespace kit {
@@ -36,16 +35,6 @@ Exit catchExit(const std::function<void()>& body)
     }
     result.stderrText = err.take();
     return result;
-}
-
-ProgramTest::ProgramTest()
-{
-    resetProgramState();
-}
-
-ProgramTest::~ProgramTest()
-{
-    resetProgramState();
 }
 
 }   // namespace kit

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/state.h"
 #include "tests/common/machine.h"
 
 namespace kit {
@@ -36,15 +37,18 @@ struct Exit {
 // Runs body and says whether and how it ended the program, and what it wrote on standard error.
 Exit catchExit(const std::function<void()>& body);
 
-// A fixture for tests of the program's modules: the program's state at its start values before
-// and after every test, on a machine of its own.
-class ProgramTest : public ::testing::Test {
+// A fixture for tests of the program: its state at the start values before and after every
+// test, on a machine of its own whose host is a Host.
+template <typename Host = platform::VirtualHost>
+class ProgramTestOn : public ::testing::Test {
 protected:
-    ProgramTest();
-    ~ProgramTest() override;
+    ProgramTestOn() { resetProgramState(); }
+    ~ProgramTestOn() override { resetProgramState(); }
 
-    TestMachine<> rig;
+    TestMachine<Host> rig;
+    Host& host = rig.host;
     platform::Machine& machine = rig.machine;
 };
+using ProgramTest = ProgramTestOn<>;
 
 }   // namespace kit

@@ -81,23 +81,6 @@ protected:
     kit::InDirectory inDir_{dir_};
 };
 
-TEST_F(ModesTest, TheModeTable)
-{
-    const char* names[] = {"256x240.256", "256x256.256", "320x200.256", "320x240.256",
-                           "360x270.256", "360x360.256", "400x300.256"};
-    // clang-format off
-    const int sizes[][2] = {{256, 240}, {256, 256}, {320, 200}, {320, 240},
-                            {360, 270}, {360, 360}, {400, 300}};
-    // clang-format on
-    ASSERT_EQ(modeCount, 7);
-    for (int i = 0; i < 7; ++i) {
-        EXPECT_STREQ(modeTable[i].name, names[i]);
-        EXPECT_EQ(modeTable[i].width, sizes[i][0]);
-        EXPECT_EQ(modeTable[i].height, sizes[i][1]);
-    }
-    EXPECT_STREQ(modeDirectory, ".\\");
-}
-
 struct RecordCase {
     std::vector<uint8_t> bytes;
     std::vector<std::string> writes;
@@ -184,10 +167,10 @@ TEST_F(ModesTest, AFileThatCannotBeUsedWritesOnlyTheUnlock)
         expected.push_back("outw 3C4 0F02");
         machine.setTrace(true);
         testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        kit::StderrCapture err;
         setModeByIndex(c.mode);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_EQ(err.take(), c.err);
         EXPECT_EQ(trace(), expected);
         machine.setTrace(false);
         EXPECT_EQ(screenWidth, modeTable[c.mode].width);
@@ -244,15 +227,9 @@ TEST_F(ModesTest, ARecordForAnyOtherPortRefusesTheFile)
         SCOPED_TRACE(c.what);
         writeFile("320x200.256", c.bytes);
         machine.setTrace(true);
-        testing::internal::CaptureStderr();
-        int status = -1;
-        try {
-            setModeByIndex(2);
-        } catch (const platform::ProgramExit& e) {
-            status = e.status;
-        }
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
-        EXPECT_EQ(status, 1);
+        const kit::Exit end = kit::catchExit([] { setModeByIndex(2); });
+        EXPECT_EQ(end.stderrText, c.err);
+        EXPECT_EQ(end.status, 1);
         EXPECT_EQ(trace(), std::vector<std::string>{});
         machine.setTrace(false);
     }
@@ -324,10 +301,10 @@ TEST_F(ModesTest, GeneratedRegisterFilesGiveTheirModes)
         ASSERT_TRUE(fs::exists(data / mode.name));
         setBiosMode13();
         testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        kit::StderrCapture err;
         setModeByIndex(i);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(err.take(), "");
         const platform::DisplayTiming t = machine.timing();
         EXPECT_EQ(t.width, mode.width);
         EXPECT_EQ(t.height, mode.height);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/png.h"
+#include "tests/common/files.h"
 
 namespace {
 
@@ -155,10 +156,8 @@ TEST_P(Golden, EveryReviewedPictureMatchesTheReplay)
     const std::vector<fs::path> goldens = goldenFrames(run);
     ASSERT_FALSE(goldens.empty()) << "no reviewed pictures in " << (kGoldens / run.name);
 
-    const fs::path out =
-        fs::temp_directory_path() / ("velmora-golden-" + run.name + "-" + std::to_string(::getpid()));
-    fs::remove_all(out);
-    fs::create_directories(out);
+    kit::TempDir outDir;
+    const fs::path out = outDir.path();
     std::string command = "cd " + shellQuoted(VELMORA_DATA_DIR) + " && " + shellQuoted(VELMORA_REPLAY) +
                           " --frames " + run.frames + " --png " + shellQuoted(out.string());
     if (!run.script.empty()) {
@@ -188,9 +187,8 @@ TEST_P(Golden, EveryReviewedPictureMatchesTheReplay)
             allMatch = false;
         }
     }
-    if (allMatch) {
-        fs::remove_all(out);
-    } else {
+    if (!allMatch) {
+        outDir.keep();
         std::cout << "the replay's pictures are left in " << out << "\n";
     }
 }

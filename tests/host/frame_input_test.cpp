@@ -12,6 +12,8 @@
 
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "tests/common/files.h"
+#include "tests/common/machine.h"
 
 namespace {
 
@@ -58,15 +60,6 @@ void PrintTo(const FrameSeen& f, std::ostream* out)
 
 class FrameInputTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("velmora-frame-input-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Takes what reached the machine since the last call.
     static FrameSeen seen(platform::Machine& machine)
     {
@@ -89,13 +82,14 @@ protected:
         return frame;
     }
 
-    fs::path dir_;
+    kit::TempDir temp_;
+    const fs::path dir_{temp_.path()};
 };
 
 TEST_F(FrameInputTest, InTheFrameLoopInputWaitsForTheNextFrame)
 {
-    platform::VirtualHost host;
-    platform::Machine machine(host);
+    kit::TestMachine<platform::VirtualHost> rig;
+    platform::Machine& machine = rig.machine;
     machine.setMousePresent(true);
     machine.setTrace(true);
     host::FrameInput input(machine);
@@ -128,8 +122,8 @@ TEST_F(FrameInputTest, PlayingARecordingGivesEveryFrameWhatItGot)
     };
     std::vector<FrameSeen> recorded;
     {
-        platform::VirtualHost host;
-        platform::Machine machine(host);
+        kit::TestMachine<platform::VirtualHost> rig;
+        platform::Machine& machine = rig.machine;
         machine.setMousePresent(true);
         machine.setTrace(true);
         host::ScriptRecorder recorder;
@@ -171,8 +165,8 @@ TEST_F(FrameInputTest, PlayingARecordingGivesEveryFrameWhatItGot)
     std::string message;
     const auto script = host::loadScript(path.string(), host::FrameOrder::Ascending, message);
     ASSERT_TRUE(script.has_value()) << message;
-    platform::VirtualHost host;
-    platform::Machine machine(host);
+    kit::TestMachine<platform::VirtualHost> rig;
+    platform::Machine& machine = rig.machine;
     machine.setMousePresent(true);
     machine.setTrace(true);
     host::FrameInput input(machine);
@@ -196,8 +190,8 @@ TEST_F(FrameInputTest, EscFromTheWindowStillEndsAWalkBeingPlayed)
     host::ScriptError error;
     const auto script = host::parseScript(text, error);
     ASSERT_TRUE(script.has_value());
-    platform::VirtualHost host;
-    platform::Machine machine(host);
+    kit::TestMachine<platform::VirtualHost> rig;
+    platform::Machine& machine = rig.machine;
     machine.setTrace(true);
     host::FrameInput input(machine);
     input.play(*script);

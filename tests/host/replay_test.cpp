@@ -15,6 +15,8 @@
 
 #include "host/png.h"
 #include "platform/machine.h"
+#include "tests/common/files.h"
+#include "tests/common/machine.h"
 
 namespace {
 
@@ -33,8 +35,7 @@ bool readPng(const fs::path& path, Image& image)
 // The BIOS font of the emulated machine, as the program draws with it.
 std::vector<uint8_t> biosFont()
 {
-    platform::VirtualHost host;
-    platform::Machine machine(host);
+    kit::TestMachine<platform::VirtualHost> rig;
     platform::Registers regs;
     regs.ax = 0x1130;
     regs.bx = 0x0300;
@@ -89,16 +90,8 @@ Outcome replay(const std::string& args, const fs::path& dir)
 
 class Replay : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');   // a parameterised test's name
-        dir_ = fs::temp_directory_path() / ("velmora-replay-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    kit::TempDir temp_;
+    const fs::path dir_{temp_.path()};
 };
 
 TEST_F(Replay, ThreeFramesOfTheSpineWithHintAndRate)

@@ -1,4 +1,5 @@
 #include "host/script.h"
+#include "tests/common/files.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,8 @@ std::string readAll(const fs::path& path)
 
 class ScriptFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("velmora-script-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    kit::TempDir temp_;
+    const fs::path dir_{temp_.path()};
 };
 
 TEST(Script, ReadsEveryEventKindInFrameOrder)

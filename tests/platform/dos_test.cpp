@@ -156,8 +156,9 @@ TEST(ConsoleKeyFromTwoSources, TheFirstKeyOfEitherIsTakenAndTheScreenRunsMeanwhi
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        KeyboardHost host;
-        Machine machine(host);
+        kit::TestMachine<KeyboardHost> rig;
+        KeyboardHost& host = rig.host;
+        Machine& machine = rig.machine;
         host.machine = &machine;
         host.keyCall = c.keyCall;
         host.makeCode = 0x06;   // '5'
@@ -182,8 +183,9 @@ public:
 
 class ConsoleOutputTest : public ::testing::Test {
 protected:
-    StreamHost host;
-    Machine machine{host};
+    kit::TestMachine<StreamHost> rig;
+    StreamHost& host = rig.host;
+    Machine& machine = rig.machine;
 
     static std::string screenRow(int row, int columns)
     {

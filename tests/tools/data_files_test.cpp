@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/common/files.h"
 #include "tests/tools/bitmap_decoder.h"
 #include "tools/palette.h"
 #include "tools/title.h"
@@ -137,29 +138,15 @@ TEST_F(DataFiles, TitleIsAPackedFullScreenPictureWithItsOwnPalette)
 // Runs the generator; returns its exit status, its error output in `errors`.
 int runGenerator(const std::string& arguments, std::string& errors)
 {
-    const fs::path log = fs::temp_directory_path() / ("velmora-assets-" + std::to_string(getpid()) + ".log");
+    const kit::TempDir dir;
+    const fs::path log = fs::path(dir.path()) / "assets.log";
     const std::string command =
         std::string("\"") + VELMORA_ASSETS_EXE + "\" " + arguments + " 2> \"" + log.string() + "\"";
     const int status = std::system(command.c_str());
     std::ifstream in(log);
     errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    fs::remove(log);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-class ScratchDirectory {
-public:
-    explicit ScratchDirectory(const std::string& name)
-        : path(fs::temp_directory_path() / ("velmora-tools-" + std::to_string(getpid()) + "-" + name))
-    {
-        fs::remove_all(path);
-    }
-    ~ScratchDirectory() { fs::remove_all(path); }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    fs::path path;
-};
 
 std::vector<uint8_t> readFile(const fs::path& path)
 {
@@ -169,18 +156,18 @@ std::vector<uint8_t> readFile(const fs::path& path)
 
 TEST_F(DataFiles, GeneratorWritesTheSameBytesOnEveryRun)
 {
-    ScratchDirectory first("first");
-    ScratchDirectory second("second");
+    const kit::TempDir first;
+    const kit::TempDir second;
     std::string errors;
-    ASSERT_EQ(runGenerator("\"" + first.path.string() + "\"", errors), 0) << errors;
-    ASSERT_EQ(runGenerator("\"" + second.path.string() + "\"", errors), 0) << errors;
+    ASSERT_EQ(runGenerator("\"" + fs::path(first.path()).string() + "\"", errors), 0) << errors;
+    ASSERT_EQ(runGenerator("\"" + fs::path(second.path()).string() + "\"", errors), 0) << errors;
     size_t count = 0;
-    for (const auto& item : fs::directory_iterator(first.path)) {
+    for (const auto& item : fs::directory_iterator(fs::path(first.path()))) {
         ++count;
         const std::string name = item.path().filename().string();
         SCOPED_TRACE(name);
         const std::vector<uint8_t> bytes = readFile(item.path());
-        EXPECT_EQ(bytes, readFile(second.path / name));
+        EXPECT_EQ(bytes, readFile(fs::path(second.path()) / name));
         ASSERT_EQ(files->count(name), 1u);
         EXPECT_EQ(bytes, file(name));
     }
@@ -194,15 +181,15 @@ TEST_F(DataFiles, GeneratorReportsBadUseAndUnwritableDirectories)
     EXPECT_NE(errors.find("usage: velmora-assets DIR"), std::string::npos) << errors;
 
     // A directory that cannot be made: its parent is a plain file.
-    ScratchDirectory scratch("blocked");
-    fs::create_directories(scratch.path);
-    std::ofstream(scratch.path / "plain") << "x";
-    const fs::path blocked = scratch.path / "plain" / "data";
+    const kit::TempDir scratch;
+    fs::create_directories(fs::path(scratch.path()));
+    std::ofstream(fs::path(scratch.path()) / "plain") << "x";
+    const fs::path blocked = fs::path(scratch.path()) / "plain" / "data";
     EXPECT_EQ(runGenerator("\"" + blocked.string() + "\"", errors), 1);
     EXPECT_NE(errors.find(blocked.string()), std::string::npos) << errors;
 
     // A data file that cannot be written: a directory stands in its place.
-    const fs::path data = scratch.path / "data";
+    const fs::path data = fs::path(scratch.path()) / "data";
     fs::create_directories(data / "clouds.dat");
     EXPECT_EQ(runGenerator("\"" + data.string() + "\"", errors), 1);
     EXPECT_NE(errors.find((data / "clouds.dat").string()), std::string::npos) << errors;

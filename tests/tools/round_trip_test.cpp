@@ -19,23 +19,16 @@
 #include "resources/bitmap.h"
 #include "resources/resource.h"
 #include "tests/common/files.h"
+#include "tests/common/program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class RoundTrip : public ::testing::Test {
+// The program's loaders on the generator's files, in the data folder.
+class RoundTrip : public kit::ProgramTest {
 protected:
-    void SetUp() override
-    {
-        previous_ = fs::current_path();
-        fs::current_path(VELMORA_DATA_DIR);
-    }
-    void TearDown() override { fs::current_path(previous_); }
-
-    platform::VirtualHost host_;
-    platform::Machine machine_{host_};
-    fs::path previous_;
+    kit::InDirectory inData_{VELMORA_DATA_DIR};
 };
 
 TEST_F(RoundTrip, TheTextureListLoadsElevenTexturesWithTheirSpans)
@@ -66,7 +59,7 @@ TEST_F(RoundTrip, TheTitleFillsTheScreenAndThePaletteKeepsItsFixedColours)
     EXPECT_EQ(title.header.h, 200);
     ASSERT_TRUE(showBitmap(title));
     platform::Picture picture;
-    machine_.scanOut(picture);
+    machine.scanOut(picture);
     EXPECT_EQ(picture.width, 320);
     EXPECT_EQ(picture.height, 200);
     EXPECT_GT(std::set<uint32_t>(picture.rgb.begin(), picture.rgb.end()).size(), 16u);
@@ -75,7 +68,7 @@ TEST_F(RoundTrip, TheTitleFillsTheScreenAndThePaletteKeepsItsFixedColours)
     loadBitmap(pal, "pal.lbm");
     ASSERT_EQ(pal.cmap.length, 768u);
     ASSERT_TRUE(uploadPalette(pal.cmap, 1));
-    const auto& dac = machine_.dac();
+    const auto& dac = machine.dac();
     EXPECT_EQ(dac[14][0], 63);   // yellow, the colour of the hint
     EXPECT_EQ(dac[14][1], 63);
     EXPECT_EQ(dac[12][0], 63);   // light red, the colour of the rate

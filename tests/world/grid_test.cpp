@@ -48,14 +48,6 @@ TEST(SetFace, KindAndTextureOfACode)
     }
 }
 
-TEST(KindOfType, TheTable)
-{
-    const uint16_t given[12] = {0x00, 0x81, 0x81, 0x02, 0x81, 0x82, 0x82, 0x83, 0x81, 0x00, 0x81, 0x81};
-    for (int t = 0; t < 128; ++t) {
-        EXPECT_EQ(kindOfType[t], t < 12 ? given[t] : 0) << "type " << t;
-    }
-}
-
 // The world built on the state the program starts from: a zero-filled grid.
 class BuiltWorld : public kit::ProgramTest {
 protected:
