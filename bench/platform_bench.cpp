@@ -1,4 +1,5 @@
-// The scan-out of a full 400x300 unchained frame to RGB, the largest picture of the modes.
+// The scan-out of a full 400x300 unchained frame to RGB, the largest picture of the graphics
+// modes, and of the 720x400 text screen.
 // Run with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true for the median.
 
 #include <benchmark/benchmark.h>
@@ -75,5 +76,36 @@ void BM_ScanOut400x300(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 400 * 300);
 }
 BENCHMARK(BM_ScanOut400x300)->Unit(benchmark::kMicrosecond);
+
+// The text screen: 80x25 cells of characters in every attribute, filled through the BIOS, drawn
+// 720x400 from planes 0, 1 and 2, cursor and blinking on.
+void BM_ScanOutText(benchmark::State& state)
+{
+    VirtualHost host;
+    Machine machine(host);
+    for (int cell = 0; cell < 80 * 25; ++cell) {
+        Registers regs;
+        regs.ax = 0x0200;
+        regs.dx = static_cast<uint16_t>((cell / 80) << 8 | (cell % 80));
+        int86(0x10, regs);
+        regs.ax = static_cast<uint16_t>(0x0900 | (cell * 7 & 0xFF));
+        regs.bx = static_cast<uint16_t>(cell * 13 & 0xFF);
+        regs.cx = 1;
+        int86(0x10, regs);
+    }
+    Picture picture;
+    machine.scanOut(picture);
+    if (picture.width != 720 || picture.height != 400) {
+        state.SkipWithError("the BIOS did not leave 720x400 text");
+        return;
+    }
+    for (auto _ : state) {
+        machine.scanOut(picture);
+        benchmark::DoNotOptimize(picture.rgb.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 720 * 400);
+}
+BENCHMARK(BM_ScanOutText)->Unit(benchmark::kMicrosecond);
 
 }   // namespace
