@@ -5,7 +5,9 @@
 #    the window chooses 320x200, the walk shows its start view, and Escape ends it with status 0;
 # 2. with a data file missing and standard error not a terminal, the window stays on the text
 #    screen with the message (against the replay's picture of the same failure) and a last line
-#    below it, until a key is pressed; then the run ends with the program's status 1.
+#    below it, until a key is pressed; then the run ends with the program's status 1;
+# 3. a failure in the graphics mode (a texture missing, after the title) goes back to the text
+#    screen for that wait.
 #
 #     window_text_test.sh VELMORA VELMORA_REPLAY PICTURE_COMPARE DATA_DIR TEXT_SCREEN START_VIEW
 set -euo pipefail
@@ -127,4 +129,31 @@ waitForExit
 if xdotool search --name '^Velmora$' >/dev/null 2>&1; then
     fail "the window stayed after the key"
 fi
+
+# ---- 3. a failure after the title: back to the text screen ----
+run=$work/texture
+dataFolder "$run"
+rm "$run/stone.lbm"
+(cd "$run" && exec "$velmora" 2 </dev/null >"$work/texture-out.txt" 2>"$work/texture-err.txt") &
+pid=$!
+window=$(timeout 60 xdotool search --sync --name '^Velmora$' | head -n 1) || fail "no window appeared"
+for _ in $(seq 600); do
+    grep -q 'stone.lbm' "$work/texture-err.txt" && break
+    sleep 0.1
+done
+grep -q 'stone.lbm' "$work/texture-err.txt" || fail "standard error did not get the message"
+size=""
+for _ in $(seq 60); do
+    rm -f "$run"/velmora-*.png
+    xdotool windowfocus --sync "$window" key F12 2>/dev/null || true
+    sleep 0.5
+    shot=$(compgen -G "$run/velmora-*.png" | head -n 1) || continue
+    size=$(identify -format '%wx%h' "$shot" 2>/dev/null) || size=""
+    [ "$size" = 720x400 ] && break
+done
+[ "$size" = 720x400 ] || fail "the window shows ${size:-nothing}, not the 720x400 text screen"
+kill -0 "$pid" 2>/dev/null || fail "the window did not stay"
+xdotool windowfocus --sync "$window" key space
+waitForExit
+[ "$status" -eq 1 ] || fail "exit status $status after the key, not the program's 1"
 passed=1
