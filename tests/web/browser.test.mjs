@@ -175,6 +175,20 @@ test('mode 2 in Chromium: start view, walk, rate and Esc', { timeout: 300_000 },
         assert.ok(standing * 4 < turning, `${standing} pixels changed after the focus went, ${turning} while turning`);
     });
 
+    // A click captures the mouse; Esc then only frees it (the browser's), and the walk goes on.
+    await t.test('with the mouse captured, Esc does not end the walk', async () => {
+        await page.click('#picture');
+        await page.waitForFunction(() => document.pointerLockElement !== null, null, { timeout: kStepMs });
+        await page.getByText('The mouse is captured').waitFor({ timeout: kStepMs });
+        await page.keyboard.press('Escape');
+        await framesLater(page, 10);
+        assert.equal(await page.evaluate(() => window.velmora.ended), null, 'Esc ended the walk');
+        // The browser frees the mouse; a moment later Esc is the PC's again.
+        const freed = await page.evaluate(() => { document.exitPointerLock(); return performance.now(); });
+        await page.waitForFunction((t) => document.pointerLockElement === null && performance.now() > t + 500,
+                                   freed, { timeout: kStepMs });
+    });
+
     await t.test('Escape ends the program and the page says so', async () => {
         await page.keyboard.press('Escape');
         await page.waitForFunction(() => window.velmora.ended !== null, null, { timeout: kStepMs });
