@@ -31,7 +31,7 @@ function runs() {
 }
 
 function replayRun(run, out) {
-    const args = ['--no-experimental-fetch', replay, '--frames', run.frames, '--png', out];
+    const args = [replay, '--frames', run.frames, '--png', out];
     if (run.script !== '') {
         args.push('--script', join(goldens, run.script));
     }
