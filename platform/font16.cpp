@@ -1,7 +1,9 @@
 // The 8x16 font of the video ROM, the one the text mode loads into plane 2. It is drawn here:
-// the characters of the 8x8 font, each of its rows shown on two scan lines; the shades, the
-// blocks and the single and double box-drawing lines at their code page 437 places, from the
-// lines that leave each cell; every other character blank.
+// the characters of the 8x8 font, each of its rows shown on two scan lines; at their code page
+// 437 places the accented letters (the plain letter with its accent above or cedilla below, a
+// capital squeezed into the lower lines to make room), a few signs, the shades, the blocks and
+// the single and double box-drawing lines, from the lines that leave each cell; every other
+// character blank.
 
 #include <algorithm>
 
@@ -149,6 +151,75 @@ void drawBox(Glyph& g, const BoxLines& b)
     }
 }
 
+enum class Accent : uint8_t { Acute, Grave, Circumflex, Diaeresis, Ring, Tilde, Cedilla };
+
+struct AccentedLetter {
+    uint8_t code;
+    char letter;
+    Accent accent;
+};
+
+// clang-format off
+constexpr AccentedLetter kAccented[] = {
+    {0x80, 'C', Accent::Cedilla},    {0x81, 'u', Accent::Diaeresis},  {0x82, 'e', Accent::Acute},
+    {0x83, 'a', Accent::Circumflex}, {0x84, 'a', Accent::Diaeresis},  {0x85, 'a', Accent::Grave},
+    {0x86, 'a', Accent::Ring},       {0x87, 'c', Accent::Cedilla},    {0x88, 'e', Accent::Circumflex},
+    {0x89, 'e', Accent::Diaeresis},  {0x8A, 'e', Accent::Grave},      {0x8B, 'i', Accent::Diaeresis},
+    {0x8C, 'i', Accent::Circumflex}, {0x8D, 'i', Accent::Grave},      {0x8E, 'A', Accent::Diaeresis},
+    {0x8F, 'A', Accent::Ring},       {0x90, 'E', Accent::Acute},      {0x93, 'o', Accent::Circumflex},
+    {0x94, 'o', Accent::Diaeresis},  {0x95, 'o', Accent::Grave},      {0x96, 'u', Accent::Circumflex},
+    {0x97, 'u', Accent::Grave},      {0x98, 'y', Accent::Diaeresis},  {0x99, 'O', Accent::Diaeresis},
+    {0x9A, 'U', Accent::Diaeresis},  {0xA0, 'a', Accent::Acute},      {0xA1, 'i', Accent::Acute},
+    {0xA2, 'o', Accent::Acute},      {0xA3, 'u', Accent::Acute},      {0xA4, 'n', Accent::Tilde},
+    {0xA5, 'N', Accent::Tilde},
+};
+// clang-format on
+
+// The accent's scan lines, from line 0 (or, for the cedilla, line 14) down.
+struct AccentShape {
+    int firstLine;
+    uint8_t lines[3];
+};
+
+AccentShape shapeOf(Accent a)
+{
+    switch (a) {
+    case Accent::Acute: return {1, {0x0C, 0x18, 0x00}};
+    case Accent::Grave: return {1, {0x30, 0x18, 0x00}};
+    case Accent::Circumflex: return {1, {0x18, 0x66, 0x00}};
+    case Accent::Diaeresis: return {1, {0x6C, 0x6C, 0x00}};
+    case Accent::Ring: return {0, {0x18, 0x24, 0x18}};
+    case Accent::Tilde: return {1, {0x76, 0xDC, 0x00}};
+    case Accent::Cedilla: return {14, {0x18, 0x30, 0x00}};
+    }
+    return {0, {0, 0, 0}};
+}
+
+void drawAccented(Glyph& g, const AccentedLetter& a, const uint8_t (&base)[16])
+{
+    const bool capital = a.letter >= 'A' && a.letter <= 'Z';
+    const bool above = a.accent != Accent::Cedilla;
+    for (int y = 0; y < 16; ++y) {
+        g[y] = base[y];
+    }
+    if (capital && above) {
+        // The capital's seven rows on lines 4 to 14, below the accent.
+        const auto* rows = kFont8x8[static_cast<unsigned char>(a.letter)];
+        for (int y = 0; y < 16; ++y) {
+            g[y] = y >= 4 && y <= 14 ? rows[(y - 4) * 7 / 11] : 0x00;
+        }
+    } else if (above) {
+        // A small letter keeps its x-height; an i loses its dot to the accent.
+        for (int y = 0; y < 4; ++y) {
+            g[y] = 0x00;
+        }
+    }
+    const AccentShape shape = shapeOf(a.accent);
+    for (int i = 0; i < 3 && shape.firstLine + i < 16; ++i) {
+        g[shape.firstLine + i] = static_cast<uint8_t>(g[shape.firstLine + i] | shape.lines[i]);
+    }
+}
+
 struct Font16 {
     uint8_t glyphs[256][16] = {};
 
@@ -162,6 +233,9 @@ struct Font16 {
         for (const BoxLines& b : kBoxLines) {
             drawBox(glyphs[b.code], b);
         }
+        for (const AccentedLetter& a : kAccented) {
+            drawAccented(glyphs[a.code], a, glyphs[static_cast<unsigned char>(a.letter)]);
+        }
         for (int y = 0; y < 16; ++y) {
             const bool even = y % 2 == 0;
             glyphs[0xB0][y] = even ? 0x22 : 0x88;                // light shade, a quarter of the dots
@@ -174,6 +248,12 @@ struct Font16 {
             glyphs[0xDF][y] = y < 8 ? 0xFF : 0x00;               // upper half
             glyphs[0xFE][y] = y >= 5 && y <= 10 ? 0x3C : 0x00;   // small square
             glyphs[0xF9][y] = y >= 7 && y <= 8 ? 0x18 : 0x00;    // bullet
+            glyphs[0xFA][y] = y == 7 ? 0x18 : 0x00;              // middle dot
+        }
+        // The degree sign, a small ring high in the cell.
+        const uint8_t degree[] = {0x38, 0x6C, 0x6C, 0x38};
+        for (int y = 0; y < 4; ++y) {
+            glyphs[0xF8][1 + y] = degree[y];
         }
     }
 };

@@ -417,6 +417,37 @@ TEST_F(TextModeTest, FontHasTheLettersBlocksAndJoiningBoxLines)
             EXPECT_EQ((g[y] & 0x01) != 0, rightRail) << "right edge, line " << y;
         }
     }
+    // An accented small letter is the letter with the accent in the free lines above it (an i
+    // without its dot), a cedilla goes below; a capital is squeezed below its accent.
+    const struct {
+        int code;
+        char letter;
+        bool above;
+    } accented[] = {{0x82, 'e', true}, {0x8B, 'i', true},  {0xA4, 'n', true},
+                    {0x98, 'y', true}, {0x87, 'c', false}, {0x80, 'C', false}};
+    for (const auto& a : accented) {
+        SCOPED_TRACE(std::string("accented ") + a.letter);
+        const uint8_t* g = glyph(a.code);
+        const uint8_t* base = glyph(a.letter);
+        const int firstKept = a.above ? 4 : 0;
+        const int lastKept = a.above ? 15 : 13;
+        for (int y = firstKept; y <= lastKept; ++y) {
+            EXPECT_EQ(g[y], base[y]) << "line " << y;
+        }
+        const int accentLine = a.above ? 1 : 14;
+        EXPECT_NE(g[accentLine], 0) << "no accent";
+        if (a.above) {
+            EXPECT_EQ(g[3], 0) << "the accent touches the letter";
+        }
+    }
+    const uint8_t* capital = glyph(0x8E);   // A with diaeresis
+    EXPECT_NE(capital[1], 0);
+    EXPECT_EQ(capital[3], 0);
+    EXPECT_EQ(capital[15], 0);
+    for (int y = 4; y <= 14; ++y) {
+        EXPECT_NE(capital[y], 0) << "the A on line " << y;
+    }
+
     // The double corner's inner rails meet at (4, 8), its outer ones at (2, 6).
     const uint8_t* corner = glyph(0xC9);
     EXPECT_EQ(corner[6], 0x3F);
