@@ -206,7 +206,7 @@ TEST_F(ModesTest, ARecordForAnyOtherPortRefusesTheFile)
     const std::string other = ", which is not a colour-mode VGA register\n";
     // clang-format off
     const RefusedCase cases[] = {
-        {"interrupt mask", {0x21, 0x00, 0x00, 0x02}, head + "0 names port 0x021" + other},
+        {"interrupt mask, IRQ 1 off", {0x21, 0x00, 0x02, 0x00}, head + "0 names port 0x021" + other},
         {"interrupt controller index 0", {0xD4, 0x03, 0x13, 0x28, 0x20, 0x00, 0x00, 0x02},
          head + "4 names port 0x020" + other},
         {"misc output, monochrome addressing", {0xC2, 0x03, 0x00, 0x62},
