@@ -3,13 +3,15 @@ BUILD   := build
 RELEASE := $(BUILD)/release
 ASAN    := $(BUILD)/asan
 WEB     := $(BUILD)/web
+FUZZ    := $(BUILD)/fuzz
+FUZZ_SECONDS ?= 600
 JOBS    ?= $(shell nproc)
 MODE    ?=
 PORT    ?= 8017
 # Emscripten's optimiser finds its node modules (acorn) in Debian's folder.
 EMENV   := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
 
-.PHONY: all deps build build-asan test run bench clean
+.PHONY: all deps build build-asan build-fuzz fuzz test run bench clean
 
 all: build
 
@@ -30,6 +32,16 @@ build-asan: deps
 		-DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
+# The libFuzzer targets of tests/fuzz, with their seeds, in a build of their own (clang).
+build-fuzz: deps
+	@cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
+
+# Each fuzz target in turn for FUZZ_SECONDS, on JOBS processes; findings in build/fuzz/findings.
+fuzz: build-fuzz
+	@tests/fuzz/run-fuzz $(FUZZ) $(FUZZ_SECONDS) $(JOBS) long
+
 # The browser build (emscripten): the page in build/web, ready for any static server, and the
 # replay runner for node. The data files are the native generator's.
 .PHONY: web serve
@@ -45,11 +57,13 @@ serve: web
 	@node host/web/serve.mjs $(WEB) $(PORT)
 
 # Every test, then every test again under AddressSanitizer and UndefinedBehaviorSanitizer, then
-# the browser build's in node and headless Chromium.
-test: build build-asan web
+# the browser build's in node and headless Chromium, then every fuzz target over its seeds and
+# 20 seconds of new inputs.
+test: build build-asan web build-fuzz
 	@cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
 	@cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 	@cd $(WEB) && ctest --output-on-failure -j $(JOBS)
+	@tests/fuzz/run-fuzz $(FUZZ) 20 $(JOBS) check
 
 run: build
 	@cd $(RELEASE)/data && ../host/velmora $(MODE)
