@@ -412,14 +412,21 @@ bool collide()
     // The rules judge a face where the path meets the guard plane. A path that meets it exactly
     // at the end of a face's widened span, as from a corner where two stops left the player on
     // both planes, passes every strict test and may still run into the face beyond the plane.
-    // Such a step stops on the plane of each line it would cross there.
-    if (crossedX && pathMeetsFaces(px, py, moveX, moveY, true)) {
-        moveX = c.planeX - px;
-        slid = true;
-    }
-    if (crossedY && pathMeetsFaces(px, py, moveX, moveY, false)) {
-        moveY = c.planeY - py;
-        slid = true;
+    // Such a step stops on the plane of each line it would cross there. A stop on one axis bends
+    // the path (from inside a guard band it even turns back), so the other axis is looked at
+    // again; once both have stopped, the step stays in the player's cell.
+    bool stoppedX = false;
+    bool stoppedY = false;
+    for (bool changed = true; changed;) {
+        changed = false;
+        if (crossedX && !stoppedX && pathMeetsFaces(px, py, moveX, moveY, true)) {
+            moveX = c.planeX - px;
+            stoppedX = changed = slid = true;
+        }
+        if (crossedY && !stoppedY && pathMeetsFaces(px, py, moveX, moveY, false)) {
+            moveY = c.planeY - py;
+            stoppedY = changed = slid = true;
+        }
     }
     return slid;
 }

@@ -570,6 +570,9 @@ TEST_F(Player, ReportedStepsStopAtTheirFaces)
         // Inside the guard band of X = 6, left there by a long step.
         {"0.19 cell from within 1/16 of the mirror", 0x5FF2E, 0x5F000, 0x00275, -0x030F8},
         {"0.99 cell from the guard band of Y = 6", 0x5251C, 0x6028B, 0x0FC3F, -0x01A29},
+        // Within 1/16 of the face on Y = 2: pulled back onto its plane, the path turns into the
+        // face on X = 7.
+        {"pulled back from Y = 2 into the face on X = 7", 0x7CFA0, 0x1FF8C, -0x0E59D, 0x016F4},
     };
     // clang-format on
     buildWorld();
