@@ -1,12 +1,11 @@
-// The page around the program: it picks the mode from ?mode=N, starts velmora.js, shows the PC's
-// text output and its pictures, and queues the browser's input for the program (web_main.cpp
-// takes the queue at every wait). window.velmora tells a test what happened: frames started,
+// The page around the program: it starts velmora.js with the mode from ?mode=N (without one the
+// PC's text screen shows the program's mode menu), shows the PC's pictures, text screen and
+// graphics alike, and queues the browser's input for the program (web_main.cpp takes the queue
+// at every wait). window.velmora tells a test what happened: frames started,
 // the first walk frame, when the first picture came and how the run ended.
 'use strict';
 
 (() => {
-    const kModes = ['256x240', '256x256', '320x200', '320x240', '360x270', '360x360', '400x300'];
-
     // Event kinds of the queue, as web_main.cpp reads them.
     const kKey = 1, kMotion = 2, kButtons = 3, kStick = 4;
 
@@ -35,11 +34,11 @@
     }
 
     const $ = (id) => document.getElementById(id);
-    const screen = $('screen'), canvas = $('picture'), text = $('text'), status = $('status');
+    const screen = $('screen'), canvas = $('picture'), status = $('status');
     const fullscreenButton = $('fullscreen');
 
     const state = window.velmora = {
-        mode: null,
+        mode: null,           // the mode asked for in the address, or null for the menu
         frames: 0,            // frame starts of the program's frame loop
         sleptMs: 0,           // time the program has handed to the browser in its waits
         firstPictureMs: null, // performance.now() of the first picture shown
@@ -47,37 +46,8 @@
         ended: null,          // the exit status once the program has ended
     };
 
-    const params = new URLSearchParams(location.search);
-    const modeText = params.get('mode');
-    const mode = modeText !== null && /^[0-6]$/.test(modeText) ? Number(modeText) : null;
-    if (mode === null) {
-        showModeButtons(modeText);
-        return;
-    }
+    const mode = new URLSearchParams(location.search).get('mode');
     state.mode = mode;
-    document.title = `Velmora ${kModes[mode]}`;
-
-    function showModeButtons(asked) {
-        const box = $('mode-buttons');
-        kModes.forEach((name, i) => {
-            const b = document.createElement('button');
-            b.type = 'button';
-            b.textContent = `${i + 1}. ${name}`;
-            b.addEventListener('click', () => { location.search = `?mode=${i}`; });
-            box.appendChild(b);
-        });
-        // The PC's menu takes the digit keys 1 to 7.
-        window.addEventListener('keydown', (e) => {
-            const digit = Number(e.key);
-            if (digit >= 1 && digit <= kModes.length) {
-                location.search = `?mode=${digit - 1}`;
-            }
-        });
-        if (asked !== null) {
-            status.textContent = `There is no mode "${asked}": choose one of 1 to 7.`;
-        }
-        $('modes').hidden = false;
-    }
 
     // --- the picture ---
 
@@ -105,15 +75,6 @@
         context.putImageData(image, 0, 0);
         if (state.firstPictureMs === null) {
             state.firstPictureMs = performance.now();
-        }
-    }
-
-    function showText(on) {
-        text.hidden = !on;
-        canvas.hidden = on;
-        fullscreenButton.hidden = on;
-        if (!on) {
-            fitCanvas();
         }
     }
 
@@ -263,18 +224,34 @@
     }
     $('again').addEventListener('click', () => location.reload());
 
-    function print(line) {
-        text.textContent += line + '\n';
+    // What the program writes is on the text screen; the browser's console keeps a copy, a line
+    // at a time.
+    const print = (line) => console.log(line);
+    const pending = { 1: '', 2: '' };
+    function consoleText(handle, text) {
+        const lines = (pending[handle] + text).split('\n');
+        pending[handle] = lines.pop();
+        for (const line of lines) {
+            (handle === 2 ? console.error : console.log)(line);
+        }
     }
+    // Every byte the program writes to its standard streams goes to the PC (web_main.cpp).
+    const toProgram = (handle) => (c) => {
+        if (c !== null && c !== undefined) {
+            window.Module._velmoraConsoleByte(handle, c);
+        }
+    };
 
     window.Module = {
-        arguments: [String(mode)],
+        arguments: mode === null ? [] : [mode],
         print,
         printErr: print,
+        stdout: toProgram(1),
+        stderr: toProgram(2),
+        velmoraConsoleText: consoleText,
         velmoraEvents: events,
         velmoraPoll: pollGamepad,
         velmoraPresent: present,
-        velmoraVideoMode: (graphics) => showText(!graphics),
         velmoraFrameStart: (sleptMs) => { ++state.frames; state.sleptMs = sleptMs; },
         velmoraFirstWalkFrame: (rgba, width, height) => { state.firstWalkFrame = { width, height, rgba }; },
         velmoraEnded: ended,
@@ -284,7 +261,7 @@
             $('ended').hidden = false;
         },
     };
-    showText(true);
+    fitCanvas();
     const script = document.createElement('script');
     script.src = 'velmora.js';
     document.body.appendChild(script);

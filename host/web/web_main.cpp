@@ -7,11 +7,13 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "app/velmora.h"
 #include "host/keymap.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
 
 namespace {
 
@@ -58,9 +60,9 @@ EM_JS(void, webFrameStart, (double sleptMs), {
     }
 });
 
-EM_JS(void, webVideoMode, (int graphics), {
-    if (Module.velmoraVideoMode) {
-        Module.velmoraVideoMode(graphics !== 0);
+EM_JS(void, webConsoleText, (int handle, const char* data, size_t size), {
+    if (Module.velmoraConsoleText) {
+        Module.velmoraConsoleText(handle, String.fromCharCode.apply(null, HEAPU8.subarray(data, data + size)));
     }
 });
 
@@ -119,27 +121,34 @@ public:
         platform::Host::frameTimerStart();
     }
 
-    void verticalRetrace(const platform::Machine& machine) override
+    // Text screen and graphics alike: the scan-out draws both from the registers.
+    void verticalRetrace(const platform::Machine& machine) override { show(machine); }
+
+    // The screen as it stands: after the run the text screen the program left.
+    void show(const platform::Machine& machine)
     {
-        if (!graphics_) {
-            return;
-        }
         machine.scanOut(picture_);
         toRgba();
         webPresent(rgba_.data(), picture_.width, picture_.height);
     }
 
-    void videoModeSet(const platform::Machine&, bool graphics) override
+    // What the program writes, besides the text screen: the browser's console.
+    void consoleOutput(int handle, const char* data, size_t size) override
     {
-        graphics_ = graphics;
-        webVideoMode(graphics ? 1 : 0);
+        webConsoleText(handle, data, size);
     }
 
-    // A page has no console: the mode comes from the page's address, so the menu never asks.
-    int consoleByte() override { return -1; }
+    // A page has no terminal: the console's keys are the page's, which reach the BIOS buffer
+    // through the keyboard. The wait hands the browser its turn and delivers them.
+    int consoleByte() override
+    {
+        idleUntilNs(readClock() + kConsoleWaitNs);
+        return kNoByteYet;
+    }
 
 private:
     static constexpr uint32_t kReadsPerClock = 64;
+    static constexpr uint64_t kConsoleWaitNs = 5'000'000;
 
     uint64_t readClock()
     {
@@ -203,10 +212,24 @@ private:
     uint64_t sleptNs_ = 0;   // time handed to the browser in waits, for the page's busy figure
     uint32_t readsSinceClock_ = kReadsPerClock;
     uint32_t frameStarts_ = 0;
-    bool graphics_ = false;
 };
 
+// While the program runs, its standard streams are DOS's handles 1 and 2, on the text screen.
+bool programRunning = false;
+
 }   // namespace
+
+// The C library here cannot take other standard streams: the page gives this every byte written
+// to standard output (1) and standard error (2) instead.
+extern "C" EMSCRIPTEN_KEEPALIVE void velmoraConsoleByte(int handle, int byte)
+{
+    const char c = static_cast<char>(byte);
+    if (programRunning) {
+        platform::dosWrite(handle, &c, 1);
+    } else {
+        webConsoleText(handle, &c, 1);
+    }
+}
 
 int main(int argc, char** argv)
 {
@@ -217,7 +240,11 @@ int main(int argc, char** argv)
         web.attach(machine);
         machine.setMousePresent(true);
         machine.setJoystick(false);
+        programRunning = true;
         status = runVelmora(argc, argv);
+        std::fflush(stdout);
+        programRunning = false;
+        web.show(machine);
     }
     webEnded(status);
     return status;

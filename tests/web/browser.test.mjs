@@ -201,15 +201,28 @@ test('mode 2 in Chromium: start view, walk, rate and Esc', { timeout: 300_000 },
     await page.close();
 });
 
-test('without a mode the page offers the seven modes', { timeout: 120_000 }, async () => {
+// Without a mode the PC's text screen shows the report and the menu, and the digit typed on the
+// page chooses the mode, as on the PC.
+test('without a mode the text screen asks, and 7 starts 400x300', { timeout: 120_000 }, async () => {
     const { page, problems } = await openPage('');
-    const buttons = page.locator('#mode-buttons button');
-    await buttons.first().waitFor({ timeout: kStepMs });
-    assert.deepEqual(await buttons.allTextContents(),
-                     ['1. 256x240', '2. 256x256', '3. 320x200', '4. 320x240', '5. 360x270', '6. 360x360', '7. 400x300']);
-    await buttons.nth(6).click();
-    await page.waitForFunction(() => window.velmora && window.velmora.mode === 6 && window.velmora.frames > 0,
-                               null, { timeout: kStartMs });
+    // The menu is on the screen once it holds a good deal of lit text.
+    await page.waitForFunction(() => {
+        const c = document.getElementById('picture');
+        if (window.velmora.firstPictureMs === null) {
+            return false;
+        }
+        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let lit = 0;
+        for (let i = 0; i < d.length; i += 4) {
+            lit += d[i] | d[i + 1] | d[i + 2] ? 1 : 0;
+        }
+        return lit > 5000;
+    }, null, { timeout: kStartMs, polling: 100 });
+    const text = await canvasPicture(page);
+    assert.deepEqual([text.width, text.height], [720, 400], 'the text screen');
+    assert.equal(await page.evaluate(() => window.velmora.frames), 0, 'the walk began without a choice');
+    await page.keyboard.press('Digit7');
+    await page.waitForFunction(() => window.velmora.frames > 0, null, { timeout: kStartMs });
     const picture = await canvasPicture(page);
     assert.deepEqual([picture.width, picture.height], [400, 300]);
     assert.deepEqual(problems, [], 'errors in the page');
