@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 
+#include "platform/machine.h"
 #include "platform/pc.h"
 
 namespace platform {
@@ -12,17 +14,34 @@ namespace platform {
 
 namespace {
 
+// The streams are the process's, but the machine is the program's thread's: what another
+// thread writes (a window's own messages) goes to the host's stream alone, never into the
+// machine from there.
+struct HandleCookie {
+    int handle = 1;
+    std::thread::id program;
+};
+HandleCookie cookies[2];
+
 ssize_t writeToHandle(void* cookie, const char* data, size_t size)
 {
-    dosWrite(static_cast<int>(reinterpret_cast<intptr_t>(cookie)), data, size);
+    const auto* c = static_cast<const HandleCookie*>(cookie);
+    if (std::this_thread::get_id() == c->program) {
+        dosWrite(c->handle, data, size);
+    } else {
+        Host::writeToStream(c->handle, data, size);
+    }
     return static_cast<ssize_t>(size);
 }
 
-std::FILE* handleStream(intptr_t handle)
+std::FILE* handleStream(int handle)
 {
+    HandleCookie& cookie = cookies[handle - 1];
+    cookie.handle = handle;
+    cookie.program = std::this_thread::get_id();
     cookie_io_functions_t functions{};
     functions.write = writeToHandle;
-    std::FILE* stream = fopencookie(reinterpret_cast<void*>(handle), "w", functions);
+    std::FILE* stream = fopencookie(&cookie, "w", functions);
     if (stream != nullptr) {
         std::setvbuf(stream, nullptr, _IONBF, 0);
     }

@@ -35,6 +35,11 @@ uint32_t Host::frameTimerElapsed()
 
 void Host::consoleOutput(int handle, const char* data, size_t size)
 {
+    writeToStream(handle, data, size);
+}
+
+void Host::writeToStream(int handle, const char* data, size_t size)
+{
     const int fd = handle == 2 ? STDERR_FILENO : STDOUT_FILENO;
     while (size > 0) {
         const ssize_t n = write(fd, data, size);

@@ -55,6 +55,9 @@ public:
     // screen gets it through the BIOS besides. The default writes it to the file descriptor of
     // the same number.
     virtual void consoleOutput(int handle, const char* data, size_t size);
+    // Writes to the file descriptor of the handle's number (1 or 2), whatever the C library's
+    // streams are at the moment.
+    static void writeToStream(int handle, const char* data, size_t size);
 
 private:
     uint64_t frameStartNs_ = 0;

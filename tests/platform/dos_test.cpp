@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -219,6 +220,23 @@ TEST_F(ConsoleOutputTest, BothStreamsReachTheHostAndTheScreenInTheOrderWritten)
     EXPECT_EQ(screenRow(0, 16), "Mouse is ready. ");
     EXPECT_EQ(screenRow(1, 6), "oops! ");
     EXPECT_EQ(screenRow(2, 9), "Select:  ");
+}
+
+// A window's thread writes to the same process streams; the machine is the program's thread's.
+TEST_F(ConsoleOutputTest, AnotherThreadsWritesGoToTheHostStreamAlone)
+{
+    testing::internal::CaptureStderr();
+    {
+        ConsoleStreams console;
+        std::thread([] { std::fputs("from the window\n", stderr); }).join();
+        std::fputs("from the program\n", stderr);
+    }
+    const std::string direct = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(direct, "from the window\n");
+    const std::vector<std::pair<int, std::string>> expected = {{2, "from the program\n"}};
+    EXPECT_EQ(host.written, expected);
+    EXPECT_EQ(screenRow(0, 17), "from the program ");
+    EXPECT_EQ(screenRow(1, 4), "    ");
 }
 
 TEST_F(ConsoleOutputTest, LineEndsAndTabsAreTheConsoleDevices)
