@@ -7,10 +7,11 @@
 
 #include "support/fixed.h"
 
-// The rendered window: its size, placement, projection constants and per-window buffers. Set up
-// by the view (raycast/view.cpp) when its size changes; read by the ray tables, the walk and the
-// drawers. The floor caster (render/floor.cpp) fills rowDistance, the heading update
-// (raycast/rays.cpp) the column tables, the drawers the column buffer.
+// The rendered window: its size, placement, projection constants and per-window buffers. Sized
+// to the screen by the main routine (app/) at start-up, set up by the view (raycast/view.cpp)
+// then and whenever its size changes; read by the ray tables, the walk and the drawers. The
+// floor caster (render/floor.cpp) fills rowDistance, the heading update (raycast/rays.cpp) the
+// column tables, the drawers the column buffer.
 struct ViewWindow {
     int16_t viewWidth = 0;
     int16_t viewHeight = 0;

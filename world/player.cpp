@@ -26,11 +26,6 @@ void (*stepPieceObserver)(Fixed fromX, Fixed fromY, Fixed toX, Fixed toY) = null
 int16_t quitRequested = 0;
 int16_t displayFlags = kShowFloor | kShowSky;
 
-Angle lastPlayerAngle = 0;
-int32_t lastEyeHeight = 0;
-int16_t viewChanged = 0;
-int16_t viewSizeSteps = 0;
-
 void setPlayerStart()
 {
     eyeHeight = 0x8000;

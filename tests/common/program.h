@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/state.h"
+#include "app/reset.h"
 #include "tests/common/machine.h"
 
 namespace kit {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/state.h"
+#include "app/reset.h"
 #include "display/video.h"
 #include "platform/pc.h"
 #include "raycast/rays.h"

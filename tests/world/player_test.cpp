@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/state.h"
+#include "app/reset.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"

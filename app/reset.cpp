@@ -1,4 +1,4 @@
-#include "app/state.h"
+#include "app/reset.h"
 
 #include <algorithm>
 #include <iterator>
