@@ -44,38 +44,7 @@ stepFrames=3   # replay frames from one tap to the next
 stepWaitS=60   # for one tap to show: generous, for a loaded machine and the sanitizers
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-window-replay.XXXXXX")
-xvfb=""
-pid=""
-passed=0
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        # A stopped program would keep the terminating signal pending.
-        kill -CONT "$pid" 2>/dev/null || true
-        kill "$pid" 2>/dev/null || true
-        for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$pid" 2>/dev/null || true
-    fi
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
-    fi
-    if [ "$passed" -eq 1 ]; then
-        rm -rf "$work"
-    else
-        echo "pictures and logs kept in $work"
-    fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-fail() {
-    echo "$*"
-    if [ -s "$work/out.txt" ]; then
-        echo "--- program output"; cat "$work/out.txt"
-    fi
-    exit 1
-}
+source "$(dirname "$(readlink -f "$0")")/window_run.sh"
 
 # The replay of the same taps, one every stepFrames frames from frame 1. A tap of frame f acts in
 # frame f's movement and shows from picture f + 1; the picture of tap i is taken as the frame

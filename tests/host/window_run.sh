@@ -1,0 +1,40 @@
+# Sourced by the window tests that run the program in the background: sets up the way out. The
+# test names its scratch folder $work and its program output files in $logs (default
+# $work/out.txt), keeps the program's pid in $pid while it runs, and sets passed=1 at its end;
+# on any other way out the program and the X server are stopped and $work is kept for a look.
+xvfb=""
+pid=""
+passed=0
+cleanup() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        # A stopped program would keep the terminating signal pending.
+        kill -CONT "$pid" 2>/dev/null || true
+        kill "$pid" 2>/dev/null || true
+        for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$pid" 2>/dev/null || true
+    fi
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+    fi
+    if [ "$passed" -eq 1 ]; then
+        rm -rf "$work"
+    else
+        echo "pictures and logs kept in $work"
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Says what went wrong, shows the program's output, and ends the test.
+fail() {
+    echo "$*"
+    local log
+    for log in ${logs:-$work/out.txt}; do
+        if [ -s "$log" ]; then
+            echo "--- $log"; cat "$log"
+        fi
+    done
+    exit 1
+}
