@@ -58,9 +58,9 @@ private:
     ScriptRecorder* recorder_ = nullptr;
     std::function<RunHeader()> firstLine_;
     std::unique_ptr<ScriptPlayer> player_;   // while playing
-    std::vector<ScriptEvent> waiting_;   // for the next frame boundary
-    std::vector<ScriptEvent> given_;     // what this frame handed over, to record
-    std::vector<ScriptEvent> early_;     // given before the frame loop: recorded with frame 0
+    std::vector<ScriptEvent> waiting_;       // for the next frame boundary
+    std::vector<ScriptEvent> given_;         // what this frame handed over, to record
+    std::vector<ScriptEvent> early_;         // given before the frame loop: recorded with frame 0
     uint32_t frame_ = 0;
     uint32_t endFrame_ = 0;
     bool inFrameLoop_ = false;

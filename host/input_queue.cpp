@@ -4,8 +4,7 @@
 
 #include <chrono>
 
-#include "host/run_stats.h"
-#include "platform/machine.h"
+#include "host/frame_input.h"
 
 namespace host {
 
@@ -25,29 +24,11 @@ void InputQueue::push(const InputEvent& event)
     arrived_.notify_one();
 }
 
-size_t InputQueue::deliver(platform::Machine& machine, RunStats* stats)
+void InputQueue::take(std::vector<InputEvent>& events)
 {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (waiting_.empty()) {
-            return 0;
-        }
-        taken_.swap(waiting_);
-    }
-    for (const InputEvent& e : taken_) {
-        switch (e.kind) {
-        case InputEvent::Kind::Key: machine.keyboardInput(e.scanCode); break;
-        case InputEvent::Kind::MouseMotion: machine.mouseMotion(e.dx, e.dy); break;
-        case InputEvent::Kind::MouseButtons: machine.setMouseButtons(e.buttons); break;
-        case InputEvent::Kind::Joystick: machine.setJoystick(e.present, e.x, e.y); break;
-        }
-        if (stats != nullptr) {
-            stats->inputDelivered(e.hostNs);
-        }
-    }
-    const size_t n = taken_.size();
-    taken_.clear();
-    return n;
+    events.clear();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    events.swap(waiting_);
 }
 
 void InputQueue::waitUntil(uint64_t deadlineNs)
@@ -55,6 +36,35 @@ void InputQueue::waitUntil(uint64_t deadlineNs)
     std::unique_lock<std::mutex> lock(mutex_);
     const auto deadline = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlineNs));
     arrived_.wait_until(lock, deadline, [this] { return !waiting_.empty(); });
+}
+
+std::optional<ScriptEvent> scriptEventOf(const InputEvent& e, InputState& state)
+{
+    ScriptEvent s;
+    switch (e.kind) {
+    case InputEvent::Kind::Key: return keyByteEvent(e.scanCode);
+    case InputEvent::Kind::MouseMotion:
+        s.kind = ScriptEvent::Kind::Mouse;
+        s.dx = e.dx;
+        s.dy = e.dy;
+        s.buttons = state.buttons;
+        return s;
+    case InputEvent::Kind::MouseButtons:
+        state.buttons = e.buttons;
+        s.kind = ScriptEvent::Kind::Mouse;
+        s.buttons = state.buttons;
+        return s;
+    case InputEvent::Kind::Joystick:
+        if (!e.present && !state.stick) {
+            return std::nullopt;
+        }
+        state.stick = true;
+        s.kind = ScriptEvent::Kind::Joy;
+        s.x = e.present ? e.x : 0.0;
+        s.y = e.present ? e.y : 0.0;
+        return s;
+    }
+    return std::nullopt;
 }
 
 }   // namespace host

@@ -8,15 +8,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
-namespace platform {
-class Machine;
-}
+#include "host/script.h"
 
 namespace host {
-
-class RunStats;
 
 struct InputEvent {
     enum class Kind : uint8_t { Key, MouseMotion, MouseButtons, Joystick };
@@ -35,9 +32,8 @@ class InputQueue {
 public:
     void push(const InputEvent& event);
 
-    // Hands every waiting event to the machine, oldest first, noting each in stats when given;
-    // returns how many.
-    size_t deliver(platform::Machine& machine, RunStats* stats = nullptr);
+    // Moves every waiting event into events (emptied first), oldest first.
+    void take(std::vector<InputEvent>& events);
 
     // The machine's thread sleeps until the steady clock reaches deadlineNs or an event arrives.
     void waitUntil(uint64_t deadlineNs);
@@ -46,8 +42,19 @@ private:
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::vector<InputEvent> waiting_;
-    std::vector<InputEvent> taken_;   // the machine's thread's copy, kept for its storage
 };
+
+// What the window's input has set so far, for the events that follow.
+struct InputState {
+    uint16_t buttons = 0;   // a script's mouse event carries the buttons with its motion
+    bool stick = false;     // a stick has been there
+};
+
+// The event as a replay script writes it, so that the window's input reaches the machine, and a
+// recording, the way a script's does. A script has no event for a missing stick: a window that
+// never had one gives none (the run has no stick, as a script without one), and a stick unplugged
+// is centred.
+std::optional<ScriptEvent> scriptEventOf(const InputEvent& event, InputState& state);
 
 // The steady clock both threads read, in nanoseconds.
 uint64_t steadyNs();

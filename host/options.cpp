@@ -44,11 +44,32 @@ bool setStats(const char*, Options& options, ParseResult&, std::string&)
     return true;
 }
 
+bool setRecord(const char* value, Options& options, ParseResult&, std::string&)
+{
+    options.recordPath = value;
+    return true;
+}
+
+bool setPlay(const char* value, Options& options, ParseResult&, std::string&)
+{
+    options.playPath = value;
+    return true;
+}
+
+bool setForce(const char*, Options& options, ParseResult&, std::string&)
+{
+    options.force = true;
+    return true;
+}
+
 // clang-format off
 constexpr OptionRow kOptions[] = {
     {"help",    "-h",    nullptr, "print this help and exit",        askHelp},
     {"version", nullptr, nullptr, "print the version and exit",      askVersion},
     {"stats",   nullptr, nullptr, "at the end, print the frame rate and the input delay", setStats},
+    {"record",  nullptr, "FILE",  "write the walk to FILE as a replay script", setRecord},
+    {"play",    nullptr, "FILE",  "show the walk recorded in FILE (Esc ends it)", setPlay},
+    {"force",   nullptr, nullptr, "let --record replace an existing FILE", setForce},
 };
 // clang-format on
 
@@ -118,6 +139,14 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
             return error(arg + " " + (value != nullptr ? value : "") + ": " + why);
         }
     }
+    if (result.action == Action::Run) {
+        if (options.recordPath && options.playPath) {
+            return error("--record and --play cannot go together");
+        }
+        if (options.force && !options.recordPath) {
+            return error("--force goes with --record");
+        }
+    }
     return result;
 }
 
@@ -136,7 +165,8 @@ std::string helpText()
     std::string text = usageLine();
     text += "\nA walk through a small textured world, in a window.\n\n"
             "mode: 0 256x240, 1 256x256, 2 320x200, 3 320x240, 4 360x270, 5 360x360, 6 400x300;\n"
-            "      without it the program shows a menu on the window's text screen.\n\noptions:\n";
+            "      without it the program shows a menu on the window's text screen, or with --play\n"
+            "      the mode the recording names.\n\noptions:\n";
     for (const OptionRow& row : kOptions) {
         std::string left = std::string("  ") +
                            (row.shortName != nullptr ? std::string(row.shortName) + ", " : "") + "--" +
@@ -165,7 +195,12 @@ std::string helpText()
 
 std::string versionLine()
 {
-    return std::string("velmora ") + VELMORA_VERSION + "\n";
+    return "velmora " + programVersion() + "\n";
+}
+
+std::string programVersion()
+{
+    return VELMORA_VERSION;
 }
 
 }   // namespace host

@@ -14,6 +14,12 @@ struct Options {
     std::optional<std::string> mode;
     // At the end of the run, one line of frame rate and input delay on standard output.
     bool stats = false;
+    // Write every input the program sees to this file as a replay script.
+    std::optional<std::string> recordPath;
+    // Play the walk of this script instead of taking the window's input.
+    std::optional<std::string> playPath;
+    // A recording may replace an existing file.
+    bool force = false;
 };
 
 // What the command line asks for.
@@ -36,5 +42,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
 std::string usageLine();
 std::string helpText();
 std::string versionLine();
+// The program's version alone, as a recording's first line names it.
+std::string programVersion();
 
 }   // namespace host

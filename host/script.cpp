@@ -1,6 +1,7 @@
 #include "host/script.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -299,9 +300,13 @@ bool ScriptRecorder::open(const std::string& path, bool overwrite, std::string& 
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
-        message = path + ": " + std::strerror(errno);
-        if (errno == EEXIST) {
-            message += " (--force overwrites it)";
+        const int error = errno;
+        struct stat status { };
+        if (error == EEXIST && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            message = path + ": " + std::strerror(EISDIR);
+        } else {
+            message =
+                path + ": " + std::strerror(error) + (error == EEXIST ? " (--force overwrites it)" : "");
         }
         return false;
     }

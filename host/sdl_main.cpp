@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/velmora.h"
+#include "display/modes.h"
+#include "display/video.h"
+#include "host/frame_input.h"
 #include "host/input_queue.h"
 #include "host/latest_frame.h"
 #include "host/options.h"
@@ -21,8 +25,20 @@
 
 namespace {
 
-constexpr uint8_t kEsc = 0x01;
-constexpr uint8_t kBreakBit = 0x80;
+// The first line of a recording: the program's version and the mode the walk is shown in, found
+// from the screen size the program set (each mode has a size of its own).
+host::FrameInput::RunHeader recordingHeader()
+{
+    host::FrameInput::RunHeader header;
+    header.version = host::programVersion();
+    for (int i = 0; i < kModes; ++i) {
+        if (modeTable[i].width == screenWidth && modeTable[i].height == screenHeight) {
+            header.mode = i;
+            header.modeName = std::to_string(screenWidth) + "x" + std::to_string(screenHeight);
+        }
+    }
+    return header;
+}
 
 // The machine's side of the window: everything here runs on the machine's thread.
 class WindowHost : public platform::Host {
@@ -31,7 +47,13 @@ public:
         : frontEnd_(frontEnd), input_(input), frames_(frames)
     { }
 
-    void attach(platform::Machine& machine) { machine_ = &machine; }
+    void attach(platform::Machine& machine)
+    {
+        machine_ = &machine;
+        frameInput_ = std::make_unique<host::FrameInput>(machine);
+    }
+    void record(host::ScriptRecorder& recorder) { frameInput_->record(recorder, recordingHeader); }
+    void play(const host::Script& script) { frameInput_->play(script); }
 
     uint64_t nowNs() override { return host::steadyNs(); }
 
@@ -150,6 +172,7 @@ public:
             inFrameLoop_ = true;
         }
         takeInput();
+        frameInput_->frameStart();
         platform::Host::frameTimerStart();
         stats_.frameStart(host::steadyNs());
     }
@@ -163,16 +186,24 @@ private:
     static constexpr uint64_t kHoldNs = 60'000'000'000;
     static constexpr unsigned kHoldStepMs = 20;
 
+    // Returns how many events came. In the frame loop they wait in frameInput_ for the next
+    // frame boundary; before it they reach the machine at once.
     size_t takeInput()
     {
         size_t taken = 0;
         if (host::takeStopSignal() != 0) {
             // The program's own shut-down runs, as for Esc.
-            machine_->keyboardInput(kEsc);
-            machine_->keyboardInput(kEsc | kBreakBit);
+            frameInput_->quit();
             ++taken;
         }
-        return taken + input_.deliver(*machine_, &stats_);
+        input_.take(taken_);
+        for (const host::InputEvent& e : taken_) {
+            if (const auto event = host::scriptEventOf(e, inputState_)) {
+                frameInput_->input(*event);
+            }
+            stats_.inputDelivered(e.hostNs);
+        }
+        return taken + taken_.size();
     }
 
     // Text through the BIOS teletype alone (the terminal has had it), a line end as CR LF.
@@ -193,6 +224,9 @@ private:
     host::InputQueue& input_;
     host::LatestFrame& frames_;
     platform::Machine* machine_ = nullptr;
+    std::unique_ptr<host::FrameInput> frameInput_;
+    std::vector<host::InputEvent> taken_;
+    host::InputState inputState_;
     bool windowOpen_ = false;
     bool inFrameLoop_ = false;
     std::optional<platform::StandardInput> standardInput_;
@@ -217,6 +251,29 @@ int main(int argc, char** argv)
     case host::Action::Run: break;
     }
 
+    // What to play or where to record is checked before any window opens.
+    host::Script played;
+    if (options.playPath) {
+        std::string message;
+        auto script = host::loadScript(*options.playPath, host::FrameOrder::Ascending, message);
+        if (!script) {
+            std::fprintf(stderr, "velmora: %s\n", message.c_str());
+            return 2;
+        }
+        played = std::move(*script);
+        if (!options.mode && played.mode) {
+            options.mode = std::to_string(*played.mode);
+        }
+    }
+    host::ScriptRecorder recorder;
+    if (options.recordPath) {
+        std::string message;
+        if (!recorder.open(*options.recordPath, options.force, message)) {
+            std::fprintf(stderr, "velmora: %s\n", message.c_str());
+            return 2;
+        }
+    }
+
     // The program reads its mode from its own command line, as it did on DOS.
     std::string programName = "velmora";
     std::vector<char*> programArgs{programName.data()};
@@ -235,6 +292,12 @@ int main(int argc, char** argv)
         windowHost.attach(machine);
         machine.setMousePresent(true);
         machine.setJoystick(false);
+        if (options.playPath) {
+            machine.setJoystick(played.usesJoystick);
+            windowHost.play(played);
+        } else if (options.recordPath) {
+            windowHost.record(recorder);
+        }
         if (!windowHost.openWindow()) {
             status = 1;   // the front end has said why
         } else {
@@ -251,6 +314,13 @@ int main(int argc, char** argv)
     });
     frontEnd.run();
     machineThread.join();
+    // However the run ended, the recording is complete once it is closed.
+    if (std::string message; !recorder.close(message)) {
+        std::fprintf(stderr, "velmora: %s\n", message.c_str());
+        if (status == 0) {
+            status = 1;
+        }
+    }
     // SDL stays loaded to the end: the display libraries it opened keep what they allocated,
     // and the leak checker can still name them.
     return status;

@@ -36,6 +36,15 @@ TEST(CommandLine, ActionsModeAndErrors)
         {{"--helpme"}, Action::Error, nullptr, "unknown option --helpme"},
         {{"--help=yes"}, Action::Error, nullptr, "--help takes no value"},
         {{"1", "2"}, Action::Error, nullptr, "one mode only"},
+        {{"--record", "walk.txt", "--force", "3"}, Action::Run, "3", nullptr},
+        {{"--play=walk.txt"}, Action::Run, nullptr, nullptr},
+        {{"--record"}, Action::Error, nullptr, "--record needs a value (FILE)"},
+        {{"--record", "a.txt", "--play", "b.txt"},
+         Action::Error,
+         nullptr,
+         "--record and --play cannot go together"},
+        {{"--force", "2"}, Action::Error, nullptr, "--force goes with --record"},
+        {{"--force", "--help"}, Action::Help, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -55,6 +64,20 @@ TEST(CommandLine, ActionsModeAndErrors)
             EXPECT_EQ(*options.mode, c.mode);
         }
     }
+}
+
+TEST(CommandLine, RecordingAndPlayingNameTheirFiles)
+{
+    host::Options record;
+    EXPECT_EQ(host::parseCommandLine({"--record", "walk.txt", "--force"}, record).action, Action::Run);
+    EXPECT_EQ(record.recordPath, "walk.txt");
+    EXPECT_FALSE(record.playPath.has_value());
+    EXPECT_TRUE(record.force);
+    host::Options play;
+    EXPECT_EQ(host::parseCommandLine({"--play", "walk.txt"}, play).action, Action::Run);
+    EXPECT_EQ(play.playPath, "walk.txt");
+    EXPECT_FALSE(play.recordPath.has_value());
+    EXPECT_FALSE(play.force);
 }
 
 TEST(CommandLine, HelpNamesEveryOptionOfTheUsageLine)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command line as a user meets it, with an X server there to open a window on: --help, -h
 # and --version print and end with status 0 before any window opens, even with a mode given;
-# an unknown option prints what is wrong and the usage line and ends with status 2.
+# an unknown option prints what is wrong and the usage line and ends with status 2, and so do a
+# walk to play that cannot be read and a recording that cannot be written.
 set -euo pipefail
 velmora=$1
 data=$2
@@ -12,8 +13,23 @@ trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 cd "$data"
 
+# What --play and --record are given: a bad line, events out of order, a file to keep.
+printf '0 key tap f\n1 key smash f\n' >"$work/bad.txt"
+printf '# velmora 1.0 recording, mode 2 (320x200)\n5 key tap f\n3 key tap s\n' >"$work/order.txt"
+printf 'kept\n' >"$work/kept.txt"
+mkdir "$work/folder"
+
 # args | status | text on stdout or stderr
 cases=(
+    "--play $work/none.txt|2|^velmora: $work/none.txt: No such file or directory$"
+    "--play $work/bad.txt 2|2|^velmora: $work/bad.txt line 2: 'smash' is not down, up or tap$"
+    "--play $work/order.txt|2|^velmora: $work/order.txt line 3: frame 3 comes after frame 5: a recording lists its events in frame order$"
+    "--record $work/no-folder/walk.txt 2|2|^velmora: $work/no-folder/walk.txt: No such file or directory$"
+    "--record $work/kept.txt 2|2|^velmora: $work/kept.txt: File exists \(--force overwrites it\)$"
+    "--record $work/folder --force 2|2|^velmora: $work/folder: Is a directory$"
+    "--record $work/folder 2|2|^velmora: $work/folder: Is a directory$"
+    "--record $work/new.txt --play $work/bad.txt|2|^velmora: --record and --play cannot go together$"
+    "--force 2|2|^velmora: --force goes with --record$"
     "--help 2|0|^usage: velmora .*\[mode\]$"
     "-h|0|^  -h, --help "
     "--version 2|0|^velmora [0-9]"
@@ -32,5 +48,9 @@ for c in "${cases[@]}"; do
     if ! grep -Eq -- "$pattern" "$work/out.txt" "$work/err.txt"; then
         echo "velmora $args: no line matches $pattern"; cat "$work/out.txt" "$work/err.txt"; failed=1
     fi
+done
+[ "$(cat "$work/kept.txt")" = kept ] || { echo "--record without --force changed an existing file"; failed=1; }
+for made in no-folder new.txt; do
+    [ ! -e "$work/$made" ] || { echo "a refused run left $made"; failed=1; }
 done
 exit "$failed"
