@@ -63,6 +63,7 @@ std::optional<ScriptEvent> scriptEventOf(const InputEvent& e, InputState& state)
         s.x = e.present ? e.x : 0.0;
         s.y = e.present ? e.y : 0.0;
         return s;
+    case InputEvent::Kind::Screenshot: return std::nullopt;
     }
     return std::nullopt;
 }

@@ -16,7 +16,9 @@
 namespace host {
 
 struct InputEvent {
-    enum class Kind : uint8_t { Key, MouseMotion, MouseButtons, Joystick };
+    // Screenshot: F12 during the walk, for the machine to take the picture at the next frame's
+    // start, the moment at which the replay runner takes its pictures.
+    enum class Kind : uint8_t { Key, MouseMotion, MouseButtons, Joystick, Screenshot };
     Kind kind = Kind::Key;
     uint8_t scanCode = 0;   // Key: one set-1 byte
     int dx = 0;             // MouseMotion: mickeys

@@ -104,8 +104,11 @@ void SdlFrontEnd::run()
             }
         }
         applyCapture();
-        if (frames_.take(shown_)) {
+        if (frames_.take(shown_, &shownFrame_)) {
             window_.show(shown_);
+        }
+        if (long frame = -1; frames_.takeShot(shot_, frame)) {
+            screenshot(shot_, frame);
         }
     }
     closeWindow();
@@ -244,7 +247,16 @@ void SdlFrontEnd::key(const SDL_KeyboardEvent& e)
     }
     if (e.keysym.scancode == SDL_SCANCODE_F12) {
         if (down && e.repeat == 0) {
-            screenshot();
+            if (shownFrame_ >= 0) {
+                // In the walk the shown page may be redrawn while a frame runs (a window size
+                // change blanks both pages): the machine takes the picture between two frames.
+                InputEvent shot;
+                shot.kind = InputEvent::Kind::Screenshot;
+                shot.hostNs = steadyNs();
+                input_.push(shot);
+            } else {
+                screenshot(shown_, -1);
+            }
         }
         return;
     }
@@ -263,14 +275,18 @@ void SdlFrontEnd::key(const SDL_KeyboardEvent& e)
     pushKey(down ? k.code : static_cast<uint8_t>(k.code | kBreakBit), now);
 }
 
-void SdlFrontEnd::screenshot()
+void SdlFrontEnd::screenshot(const platform::Picture& picture, long walkFrame)
 {
     char name[64];
     const std::time_t now = std::time(nullptr);
     std::strftime(name, sizeof name, "velmora-%Y%m%d-%H%M%S.png", std::localtime(&now));
     std::string error;
-    if (!writePng(name, shown_, error)) {
+    if (!writePng(name, picture, error)) {
         std::fprintf(stderr, "velmora: %s: %s\n", name, error.c_str());
+    } else if (walkFrame >= 0) {
+        // The frame number finds the same picture in a replay of a recording of this walk.
+        std::printf("velmora: %s shows frame %ld\n", name, walkFrame);
+        std::fflush(stdout);
     }
 }
 

@@ -51,7 +51,8 @@ private:
     void closeWindow();
     void handle(const SDL_Event& e);
     void key(const SDL_KeyboardEvent& e);
-    void screenshot();
+    // Saves picture as the next screenshot; walkFrame >= 0 is its frame of the walk.
+    void screenshot(const platform::Picture& picture, long walkFrame);
     void pushKey(uint8_t scanCode, uint64_t atNs);
     void openController();
     void stick(uint64_t atNs);
@@ -61,6 +62,8 @@ private:
     SdlWindow window_;
     SDL_GameController* controller_ = nullptr;
     platform::Picture shown_;   // the picture on display, for screenshots
+    long shownFrame_ = -1;      // its frame of the walk, or -1
+    platform::Picture shot_;    // a screenshot the machine took
 
     std::mutex mutex_;
     std::condition_variable changed_;

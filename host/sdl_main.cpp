@@ -76,7 +76,11 @@ public:
             return;
         }
         machine.scanOut(frames_.back());
-        frames_.publish();
+        // While frame k runs the display shows what frame k - 1 drew (the replay's picture
+        // k - 1) unless the frame redraws the shown page; the window goes by the number to know
+        // that the walk is on display.
+        const uint32_t started = frameInput_->nextFrame();
+        frames_.publish(started >= 2 ? static_cast<long>(started) - 2 : -1);
         frontEnd_.frameReady();
     }
 
@@ -172,6 +176,15 @@ public:
             inFrameLoop_ = true;
         }
         takeInput();
+        if (shotWanted_) {
+            // The picture on display between two frames: what the replay runner writes as the
+            // picture of the frame just ended.
+            shotWanted_ = false;
+            machine_->scanOut(shot_);
+            const uint32_t ended = frameInput_->nextFrame();
+            frames_.publishShot(shot_, ended >= 1 ? static_cast<long>(ended) - 1 : -1);
+            frontEnd_.frameReady();
+        }
         frameInput_->frameStart();
         platform::Host::frameTimerStart();
         stats_.frameStart(host::steadyNs());
@@ -198,6 +211,10 @@ private:
         }
         input_.take(taken_);
         for (const host::InputEvent& e : taken_) {
+            if (e.kind == host::InputEvent::Kind::Screenshot) {
+                shotWanted_ = true;
+                continue;
+            }
             if (const auto event = host::scriptEventOf(e, inputState_)) {
                 frameInput_->input(*event);
             }
@@ -227,6 +244,8 @@ private:
     std::unique_ptr<host::FrameInput> frameInput_;
     std::vector<host::InputEvent> taken_;
     host::InputState inputState_;
+    platform::Picture shot_;
+    bool shotWanted_ = false;
     bool windowOpen_ = false;
     bool inFrameLoop_ = false;
     std::optional<platform::StandardInput> standardInput_;

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# A walk recorded in the window and played back. Under Xvfb the program runs with --record while
+# xdotool taps and holds keys (turning round, walking through the grille, turning), moves the
+# mouse and presses F12 now and then; SIGTERM ends the run, which must leave a complete
+# recording. The replay runner then plays the recording headless, and every F12 screenshot must
+# be the replay's picture of the frame that the program named for it (the rate strip aside).
+# Finally --play shows the recording, cut short, in the window: it ends by itself with status 0
+# on the frame after the last event.
+#
+#     window_record_test.sh VELMORA VELMORA_REPLAY PICTURE_COMPARE DATA_DIR
+set -euo pipefail
+velmora=$1
+replay=$2
+compare=$3
+data=$4
+
+mode=4              # 360x270
+waitS=60            # for anything to show: generous, for a loaded machine and the sanitizers
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-window-record.XXXXXX")
+logs="$work/run/out*.txt"
+source "$(dirname "$(readlink -f "$0")")/window_run.sh"
+
+# Polls until the command succeeds, for at most waitS seconds.
+waitUntil() {
+    local what=$1
+    shift
+    local deadline=$(( SECONDS + waitS ))
+    until "$@"; do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
+        [ "$SECONDS" -lt "$deadline" ] || fail "no $what after ${waitS}s"
+        sleep 0.1
+    done
+}
+
+source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
+
+# The program reads its data from the current folder and writes its screenshots there.
+mkdir "$work/run"
+ln -s "$data"/* "$work/run/"
+cd "$work/run"
+
+# Presses F12 and keeps the screenshot as shot-N.png, N the frame the program names for it.
+shots=0
+screenshot() {
+    local log=$1 before
+    before=$(grep -c ' shows frame ' "$log" || true)
+    xdotool key F12
+    waitUntil "screenshot line" eval '[ "$(grep -c " shows frame " "$log" || true)" -gt "$before" ]'
+    local line name frame
+    line=$(grep ' shows frame ' "$log" | tail -n 1)
+    name=$(sed -E 's/^velmora: (.*) shows frame ([0-9]+)$/\1/' <<<"$line")
+    frame=$(sed -E 's/^velmora: (.*) shows frame ([0-9]+)$/\2/' <<<"$line")
+    [ -f "$name" ] || fail "no screenshot $name"
+    mv "$name" "shot-$frame.png"
+    shots=$(( shots + 1 ))
+    # Screenshot names tell the second: the next one must not fall into the same one.
+    sleep 1.1
+}
+
+hold() {   # key seconds
+    xdotool keydown "$1"
+    sleep "$2"
+    xdotool keyup "$1"
+}
+
+"$velmora" --record walk.txt "$mode" >out.txt 2>&1 </dev/null &
+pid=$!
+window=$(timeout "$waitS" xdotool search --sync --name '^Velmora$' | head -n 1) || true
+[ -n "$window" ] || fail "no window appeared"
+# The first line is written when the walk's first frame starts.
+waitUntil "first line in the recording" test -s walk.txt
+xdotool windowfocus --sync "$window"
+
+xdotool key KP_Begin            # turn round, to face the grille
+sleep 0.3
+screenshot out.txt
+hold KP_Up 0.3                  # walk up to it and through
+screenshot out.txt
+xdotool key Left Left           # grey keys: the 0xE0 prefix, then the keypad code
+hold KP_Right 0.3
+xdotool key s h
+xdotool mousemove_relative -- 40 0
+sleep 0.2
+xdotool mousemove_relative -- 0 -25
+sleep 0.2
+screenshot out.txt
+hold Down 0.3
+xdotool key comma KP_Home KP_Home
+screenshot out.txt
+
+# Each frame's events are on disk as the run goes, before it ends.
+waitUntil "the comma in the recording" grep -q ' key tap comma$\| key down comma$' walk.txt
+
+kill -TERM "$pid"
+status=0
+timeout "$waitS" tail --pid="$pid" -f /dev/null || fail "the program did not end on SIGTERM"
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "recording: exit status $status"
+
+head -n 1 walk.txt | grep -Eq "^# velmora [^ ]+ recording, mode $mode \(360x270\)$" ||
+    fail "first line: $(head -n 1 walk.txt)"
+tail -n 1 walk.txt | grep -Eq '^[0-9]+ key tap esc$' || fail "the recording does not end with the stop: $(tail -n 1 walk.txt)"
+grep -Eq '^[0-9]+ key down up$' walk.txt || fail "no held key recorded"
+grep -Eq '^[0-9]+ key up 0x60$' walk.txt || fail "no grey key's prefix recorded"
+grep -Eq '^[0-9]+ mouse ' walk.txt || fail "no mouse motion recorded"
+
+# The recording names its mode: the replay runner needs none.
+"$replay" --script walk.txt --png replay >replay.txt 2>&1 </dev/null || { cat replay.txt; fail "the replay failed"; }
+for shot in shot-*.png; do
+    frame=${shot#shot-}
+    frame=${frame%.png}
+    expected=$(printf 'replay/frame-%05d.png' "$frame")
+    "$compare" "$shot" "$expected" || fail "$shot is not the replay's frame $frame"
+done
+[ "$shots" -eq 4 ] || fail "$shots screenshots, not 4"
+
+# Played, cut short after the second screenshot's frame, the walk ends by itself on the frame
+# after its last event: the frames --stats counts (all but the first) end there.
+second=$(ls shot-*.png | sed -E 's/shot-([0-9]+).png/\1/' | sort -n | sed -n 2p)
+awk -v last="$second" '/^#/ || $1 <= last' walk.txt >cut.txt
+lastEvent=$(grep -v '^#' cut.txt | tail -n 1 | cut -d' ' -f1)
+"$velmora" --stats --play cut.txt >out-play.txt 2>&1 </dev/null &
+pid=$!
+window=$(timeout "$waitS" xdotool search --sync --name '^Velmora$' | head -n 1) || true
+[ -n "$window" ] || fail "no window appeared for --play"
+status=0
+timeout 120 tail --pid="$pid" -f /dev/null || fail "--play did not end by itself"
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "--play: exit status $status"
+# The run's frames are 0 .. lastEvent + 1; --stats leaves out the first.
+grep -Eq "^velmora: $lastEvent frames in " out-play.txt ||
+    fail "--play of events up to frame $lastEvent: $(grep 'frames in' out-play.txt)"
+passed=1
