@@ -22,9 +22,12 @@
 
 namespace {
 
-// The frame rate text: x 7..80 of the last 16 rows, the strip the program clears and prints.
+// The frame rate text: from x 7 in the last 16 rows. The program clears x 7..80, room for
+// "70.00 fps"; a frame timed under 10 ms (a late frame that caught the next retrace at once) prints
+// one digit more, up to "1000000.00 fps" (x 8..120 with its shadow), and where nothing is drawn
+// over the strip's right (a shrunk view) that tail stays on the page.
 constexpr int kRateLeft = 7;
-constexpr int kRateRight = 80;
+constexpr int kRateRight = 120;
 constexpr int kRateRows = 16;
 
 bool readPng(const std::string& path, platform::Picture& picture)
