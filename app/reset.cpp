@@ -60,8 +60,10 @@ void resetProgramState()
     currentColumn = 0;
     screenColumn = 0;
     hitObserver = nullptr;
+    faceHandler = composeFace;
     drawTarget = DrawTarget{};
-    drawingOnScreen = 0;
+    openRows = OpenRows{};
+    behindSeeThrough = 0;
     columnPlane = nullptr;
     floorLimit = 0;
     skyLimit = 0;

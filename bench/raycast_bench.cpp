@@ -155,7 +155,7 @@ std::vector<int16_t> wallBottom;
 
 void recordNearest(const WallFace&, Fixed scale, uint16_t)
 {
-    if (drawingOnScreen == 1 && wallTop[currentColumn] > wallBottom[currentColumn]) {
+    if (behindSeeThrough == 0 && wallTop[currentColumn] > wallBottom[currentColumn]) {
         WallSlice slice(0x01, 0);
         Fixed s = scale < 0 ? -scale : scale;
         slice.project(s > 0x400000 ? 0x400000 : s);

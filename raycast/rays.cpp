@@ -130,6 +130,7 @@ void castColumns()
         setUpRay(currentColumn);
 
         mirrorDepth = 0;
+        behindSeeThrough = 0;
         // The column's plane is selected once; every drawer of the column writes through it.
         selectPlanes(static_cast<uint8_t>(1 << (k & 3)));
         columnPlane = platform::selectedPlane();

@@ -37,6 +37,20 @@ void hitFaceX(WallFace& face, Fixed scale);
 // far as the horizon. (A minor crossing outside the grid counts as an open face.)
 void leaveGrid();
 
+// How a face met by the walk is drawn, with the walker's signed scale, the position along the
+// face and whether it is a faceX: composeFace, unless a test puts another composition in its
+// place to check the program's against it.
+using FaceHandler = void (*)(WallFace& face, Fixed scale, uint16_t position, bool onXLine);
+extern FaceHandler faceHandler;
+// Front to back: a see-through or mirror face draws its coloured texels and leaves the rest of
+// its rows open to what lies behind (see openRows in render/slice.h); the walk goes on behind
+// it while a row is open.
+void composeFace(WallFace& face, Fixed scale, uint16_t position, bool onXLine);
+// The rest of the walk beyond a mirror on the x-line xLine (or the y-line yLine): the ray, the
+// crossing and the eye mirrored across it.
+void reflectInFaceX();
+void reflectInFaceY();
+
 // A seam for tests: when set, called at every face a walk meets, before it is handled, with
 // the walker's signed scale and the position along the face. Null in the program.
 using HitObserver = void (*)(const WallFace& face, Fixed scale, uint16_t position);

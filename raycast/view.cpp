@@ -15,7 +15,6 @@ namespace {
 // The source file and lines that the view's assertion messages report.
 constexpr const char* kSourceFile = "view";
 constexpr int kLineSize = 47;
-constexpr int kLineColumnBuffer = 54;
 constexpr int kLineColumnDirX = 55;
 constexpr int kLineColumnDirY = 56;
 constexpr int kLineXPerYTable = 57;
@@ -63,7 +62,6 @@ void setupView()
     firstColumnOffset = -(viewWidth >> 1) * pixelSize;
     windowOrigin = static_cast<uint16_t>(videoMemory + rowOffset[(screenHeight - viewHeight) >> 1] +
                                          ((screenWidth - viewWidth) >> 3));
-    replaceBuffer(columnBuffer, viewHeight, "columnBuffer", kLineColumnBuffer);
     replaceBuffer(columnDirX, viewWidth, "columnDirX", kLineColumnDirX);
     replaceBuffer(columnDirY, viewWidth, "columnDirY", kLineColumnDirY);
     replaceBuffer(xPerYTable, viewWidth, "xPerYTable", kLineXPerYTable);
@@ -93,7 +91,6 @@ void checkViewChange()
 
 void releaseView()
 {
-    releaseBuffer(columnBuffer);
     releaseBuffer(columnDirX);
     releaseBuffer(columnDirY);
     releaseBuffer(xPerYTable);

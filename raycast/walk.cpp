@@ -9,6 +9,7 @@
 
 const Walker walkers[2] = {walkY, walkX};
 HitObserver hitObserver = nullptr;
+FaceHandler faceHandler = composeFace;
 
 namespace {
 
@@ -33,6 +34,8 @@ inline WallFace* faceYAt(int16_t line, Fixed x)
     }
     return &worldGrid[line][column].faceY;
 }
+
+}   // namespace
 
 // The mirror stands on the y-line yLine: the x-crossing and the eye are mirrored across it.
 void reflectInFaceY()
@@ -61,41 +64,57 @@ void reflectInFaceX()
     eyeX = wrapAdd(eyeX, wrapAdd(eyeGap, eyeGap));
 }
 
-// The handling shared by both orientations. onXLine: the face is a faceX.
-void hitFace(WallFace& face, Fixed scale, uint16_t position, bool onXLine)
+void composeFace(WallFace& face, Fixed scale, uint16_t position, bool onXLine)
 {
     if (hitObserver != nullptr) {
         hitObserver(face, scale, position);
     }
-    const int16_t saved = drawingOnScreen;
     scale = wrapAbs(scale);
     if (scale > kScaleCap) {
         scale = kScaleCap;
     }
     WallSlice slice(face.texture, position);
     slice.project(scale);
-    drawFloorAndSky(slice);
+    const bool behind = behindSeeThrough != 0;
+    if (behind) {
+        drawFloorAndSkyOpen(slice);
+    } else {
+        drawFloorAndSky(slice);
+    }
 
     const uint16_t type = face.kind & 0xFF7F;
-    if (type == WallKind::Solid) {
-        drawWallColumn(slice);
-        return;
-    }
-    if (type != WallKind::Masked && type != WallKind::Mirror) {
-        return;
-    }
     const bool mirror = type == WallKind::Mirror;
+    const bool seeThrough = type == WallKind::Masked || mirror;
     const bool inSpan =
         slice.texturePosition >= slice.texture->spanStart && slice.texturePosition <= slice.texture->spanEnd;
-    if ((mirror && mirrorDepth >= kMaxMirrorDepth) || !inSpan) {
-        drawWallColumn(slice);
+    if (type == WallKind::Solid || (seeThrough && ((mirror && mirrorDepth >= kMaxMirrorDepth) || !inSpan))) {
+        if (behind) {
+            drawWallColumnOpen(slice);
+        } else {
+            drawWallColumn(slice);
+        }
+        return;
+    }
+    if (!seeThrough) {
         return;
     }
 
-    // What lies behind (or in) the face is composed in the column buffer, back to front.
-    if (drawingOnScreen == 1) {
-        targetBuffer();
+    // Front to back: the face's coloured texels first, then what shows through the rest.
+    if (!behind) {
+        const int16_t first = slice.topRow < 0 ? 0 : slice.topRow;
+        const int16_t last =
+            slice.bottomRow < viewHeight ? slice.bottomRow : static_cast<int16_t>(viewHeight - 1);
+        openRows.count = 0;
+        if (first <= last) {
+            openRows.spans[0] = {first, last};
+            openRows.count = 1;
+        }
     }
+    drawMaskedColumnOpen(slice);
+    if (openRows.count == 0) {
+        return;   // nothing farther can show
+    }
+    behindSeeThrough = 1;
     if (mirror) {
         mirrorDepth = static_cast<int16_t>(mirrorDepth + 1);
         if (onXLine) {
@@ -110,23 +129,19 @@ void hitFace(WallFace& face, Fixed scale, uint16_t position, bool onXLine)
     if (mirror) {
         mirrorDepth = static_cast<int16_t>(mirrorDepth - 1);
     }
-    drawMaskedColumn(slice);
-    if (saved == 1) {
-        copyColumnBuffer(slice, columnBuffer);
-        targetScreen();
+    if (!behind) {
+        behindSeeThrough = 0;
     }
 }
 
-}   // namespace
-
 void hitFaceY(WallFace& face, Fixed scale)
 {
-    hitFace(face, scale, static_cast<uint16_t>(xAtYLine), false);
+    faceHandler(face, scale, static_cast<uint16_t>(xAtYLine), false);
 }
 
 void hitFaceX(WallFace& face, Fixed scale)
 {
-    hitFace(face, scale, static_cast<uint16_t>(yAtXLine), true);
+    faceHandler(face, scale, static_cast<uint16_t>(yAtXLine), true);
 }
 
 void leaveGrid()
@@ -135,7 +150,11 @@ void leaveGrid()
     // the horizon (scale 0) lets floor and sky fill the rest of the column.
     WallSlice horizon(0, 0);
     horizon.project(0);
-    drawFloorAndSky(horizon);
+    if (behindSeeThrough != 0) {
+        drawFloorAndSkyOpen(horizon);
+    } else {
+        drawFloorAndSky(horizon);
+    }
 }
 
 // Both walkers end the walk when the major crossing, which advances every step, leaves the

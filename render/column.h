@@ -11,7 +11,7 @@
 // to the screen by the main routine (app/) at start-up, set up by the view (raycast/view.cpp)
 // then and whenever its size changes; read by the ray tables, the walk and the drawers. The
 // floor caster (render/floor.cpp) fills rowDistance, the heading update (raycast/rays.cpp) the
-// column tables, the drawers the column buffer.
+// column tables.
 struct ViewWindow {
     int16_t viewWidth = 0;
     int16_t viewHeight = 0;
@@ -20,7 +20,6 @@ struct ViewWindow {
     Fixed rowsPerUnit = 0;
     Fixed firstColumnOffset = 0;
     uint16_t windowOrigin = 0;   // window offset of the top-left pixel in page 0
-    uint8_t* columnBuffer = nullptr;
     Fixed* columnDirX = nullptr;
     Fixed* columnDirY = nullptr;
     Fixed* xPerYTable = nullptr;
@@ -39,7 +38,6 @@ inline Fixed& planeDistance = viewWindow.planeDistance;
 inline Fixed& rowsPerUnit = viewWindow.rowsPerUnit;
 inline Fixed& firstColumnOffset = viewWindow.firstColumnOffset;
 inline uint16_t& windowOrigin = viewWindow.windowOrigin;
-inline uint8_t*& columnBuffer = viewWindow.columnBuffer;
 inline Fixed*& columnDirX = viewWindow.columnDirX;
 inline Fixed*& columnDirY = viewWindow.columnDirY;
 inline Fixed*& xPerYTable = viewWindow.xPerYTable;
@@ -55,15 +53,14 @@ extern int16_t currentColumn;
 extern uint16_t screenColumn;   // window offset of row 0 of the current column in the draw page
 
 // Where the current column's pixels go. castColumns (raycast/) selects columnPlane once a
-// column and points drawTarget at the screen; the hit handlers (raycast/walk.cpp) switch it with
-// targetScreen and targetBuffer (render/slice.cpp); the drawers write through it.
+// plane and points drawTarget at the screen column with targetScreen (render/slice.cpp); the
+// drawers write through it.
 struct DrawTarget {
     uint8_t* pixels = nullptr;   // receives window row 0 of the current column
     int16_t stride = 0;          // bytes from one row to the next
 };
 
 extern DrawTarget drawTarget;
-extern int16_t drawingOnScreen;
 // The display plane of the current column, selected once per column: screen positions are
 // window offsets into it.
 extern uint8_t* columnPlane;
@@ -73,3 +70,21 @@ extern uint8_t* columnPlane;
 // column; drawFloorAndSky (render/floor.cpp) closes them face by face.
 extern int16_t floorLimit;
 extern int16_t skyLimit;
+
+// Once a see-through or mirror face has been met on the screen, what lies behind it is drawn
+// front to back straight onto the screen column: every drawer writes only the rows that
+// nearer faces left open, and a see-through face closes the rows of its coloured texels. The
+// hit handler (raycast/walk.cpp) opens the face's rows and sets behindSeeThrough while the walk
+// goes on behind it; the drawers (render/) draw into the open rows and close them. The open
+// rows are sorted, disjoint spans of window rows.
+struct RowSpan {
+    int16_t first = 0;
+    int16_t last = 0;   // inclusive
+};
+inline constexpr int kMaxRowSpans = 184;   // more than half the rows of the tallest window
+struct OpenRows {
+    int16_t count = 0;
+    RowSpan spans[kMaxRowSpans];
+};
+extern OpenRows openRows;
+extern int16_t behindSeeThrough;   // 1 while the walk is behind a see-through face on the screen

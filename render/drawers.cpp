@@ -1,5 +1,6 @@
 #include "render/drawers.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "display/video.h"
@@ -92,7 +93,9 @@ void solidRun(const ColumnRun& run, int32_t stride)
     uint32_t texRow = run.texRow;
     uint8_t* dest = run.dest;
     int32_t i = run.count;
-    // On the screen every row is a line of display memory of its own: see copyColumnBuffer.
+    // On the screen every row is a line of display memory of its own, and the lines of this
+    // column have most often left the first-level cache since the last column of its plane:
+    // asking for them a few rows ahead lets their fetches overlap.
     if (stride != 1) {
         for (; i > kScreenLinesAhead; --i) {
             __builtin_prefetch(dest + kScreenLinesAhead * stride, 1);
@@ -103,25 +106,6 @@ void solidRun(const ColumnRun& run, int32_t stride)
     }
     for (; i > 0; --i) {
         *dest = source[texelOf<kClamp>(texRow, lastTexel)];
-        dest += stride;
-        texRow += step;
-    }
-}
-
-// Texel 0 keeps the byte behind it. The select is done with a mask rather than a branch,
-// which the patterns of a grille or a mirror frame would mispredict at every edge.
-template <bool kClamp>
-void maskedRows(const ColumnRun& run, int32_t stride)
-{
-    const uint8_t* const source = run.source;
-    const int32_t lastTexel = run.lastTexel;
-    const uint32_t step = run.step;
-    uint32_t texRow = run.texRow;
-    uint8_t* dest = run.dest;
-    for (int32_t i = run.count; i > 0; --i) {
-        const uint8_t texel = source[texelOf<kClamp>(texRow, lastTexel)];
-        const uint8_t keep = static_cast<uint8_t>(-static_cast<int32_t>(texel == 0));
-        *dest = static_cast<uint8_t>(texel | (*dest & keep));
         dest += stride;
         texRow += step;
     }
@@ -147,19 +131,53 @@ inline int32_t rowsBefore(int32_t end, uint32_t texRow, uint32_t step, int32_t l
     return rows < 1 ? 1 : (rows < left ? static_cast<int32_t>(rows) : left);
 }
 
-// A face nearer than its texture is tall draws each texel over several rows. The column is
-// taken as alternating runs of see-through and coloured texels, the rows of each run found
-// by one divide: a run of see-through texels is passed over, a coloured one drawn by a plain
-// counted loop. A mirror is see-through but for its frame, a grille in long stripes, so this
-// costs a few divides per column instead of a mispredicted branch at every texel edge.
+// The rows of coloured texels of a see-through face, as spans of window rows; firstRow is the
+// run's first row. Returns the number of spans.
+struct ColouredRows {
+    int count;
+    RowSpan spans[kMaxRowSpans];
+};
+
+// Scratch for the see-through drawers, kept between calls so that no call clears it.
+ColouredRows colouredRows;
+OpenRows stillOpen;
+
+inline void addColouredRows(ColouredRows& out, int32_t first, int32_t last)
+{
+    if (out.count > 0 && out.spans[out.count - 1].last + 1 == first) {
+        out.spans[out.count - 1].last = static_cast<int16_t>(last);
+        return;
+    }
+    out.spans[out.count++] = {static_cast<int16_t>(first), static_cast<int16_t>(last)};
+}
+
+// Row by row, for a face at its texture's size or smaller, where texel runs are short.
 template <bool kClamp>
-void maskedTexels(const ColumnRun& run, int32_t stride)
+void colouredRowsOneByOne(const ColumnRun& run, int32_t firstRow, ColouredRows& out)
+{
+    const uint8_t* const source = run.source;
+    const int32_t lastTexel = run.lastTexel;
+    uint32_t texRow = run.texRow;
+    for (int32_t i = 0; i < run.count; ++i) {
+        if (source[texelOf<kClamp>(texRow, lastTexel)] != 0) {
+            addColouredRows(out, firstRow + i, firstRow + i);
+        }
+        texRow += run.step;
+    }
+}
+
+// A face nearer than its texture is tall draws each texel over several rows. The column is
+// taken as alternating runs of see-through and coloured texels, the rows of each run found by
+// one divide. A mirror is see-through but for its frame, a grille in long stripes, so this
+// costs a few divides per column instead of a test at every row.
+template <bool kClamp>
+void colouredRowsByTexelRuns(const ColumnRun& run, int32_t firstRow, ColouredRows& out)
 {
     const uint8_t* const source = run.source;
     const int32_t lastTexel = run.lastTexel;
     const uint32_t step = run.step;
     uint32_t texRow = run.texRow;
-    uint8_t* dest = run.dest;
+    int32_t row = firstRow;
     int32_t left = run.count;
     // The texel of the last row: runs are looked for no farther, and the last one takes
     // every row left without a divide (rows clamped to the last texel stay in it).
@@ -173,30 +191,113 @@ void maskedTexels(const ColumnRun& run, int32_t stride)
             ++runEnd;
         }
         const int32_t rows = runEnd < lastReached ? rowsBefore(runEnd + 1, texRow, step, left) : left;
-        if (clear) {
-            dest += static_cast<ptrdiff_t>(rows) * stride;
-            texRow += static_cast<uint32_t>(rows) * step;
-        } else {
-            for (int32_t i = rows; i > 0; --i) {
-                *dest = source[texelOf<kClamp>(texRow, lastTexel)];
-                dest += stride;
-                texRow += step;
-            }
+        if (!clear) {
+            addColouredRows(out, row, row + rows - 1);
         }
+        row += rows;
+        texRow += static_cast<uint32_t>(rows) * step;
         left -= rows;
     }
 }
 
 template <bool kClamp>
-void maskedRun(const ColumnRun& run, int32_t stride)
+void findColouredRows(const ColumnRun& run, int32_t firstRow, ColouredRows& out)
 {
     // Magnified, and the texture walk does not wrap in 32 bits, so its rows are linear.
     const int64_t walkEnd = static_cast<int64_t>(static_cast<int32_t>(run.texRow)) +
                             static_cast<int64_t>(run.count) * static_cast<int32_t>(run.step);
     if (static_cast<int32_t>(run.step) >= 0 && run.step < 0x10000 && walkEnd <= INT32_MAX) {
-        maskedTexels<kClamp>(run, stride);
+        colouredRowsByTexelRuns<kClamp>(run, firstRow, out);
     } else {
-        maskedRows<kClamp>(run, stride);
+        colouredRowsOneByOne<kClamp>(run, firstRow, out);
+    }
+}
+
+// Rows first .. last of the run (window rows; the run starts at firstRow).
+template <bool kClamp>
+void drawRows(const ColumnRun& run, int32_t firstRow, int32_t first, int32_t last, int32_t stride)
+{
+    ColumnRun piece = run;
+    const int32_t skipped = first - firstRow;
+    piece.dest = run.dest + static_cast<ptrdiff_t>(skipped) * stride;
+    piece.texRow = run.texRow + static_cast<uint32_t>(skipped) * run.step;
+    piece.count = last - first + 1;
+    solidRun<kClamp>(piece, stride);
+}
+
+// The run's rows that are open, each drawn.
+template <bool kClamp>
+void drawOpenRows(const ColumnRun& run, int32_t firstRow, int32_t stride)
+{
+    forEachOpenPiece(firstRow, firstRow + run.count - 1,
+                     [&](int32_t from, int32_t to) { drawRows<kClamp>(run, firstRow, from, to, stride); });
+}
+
+// The coloured rows that are open are drawn, and closed.
+template <bool kClamp>
+void drawColouredOpenRows(const ColumnRun& run, int32_t firstRow, const ColouredRows& coloured,
+                          int32_t stride)
+{
+    OpenRows& left = stillOpen;
+    left.count = 0;
+    int c = 0;
+    for (int i = 0; i < openRows.count; ++i) {
+        RowSpan open = openRows.spans[i];
+        // The coloured spans that end before this open one cannot touch the later ones.
+        while (c < coloured.count && coloured.spans[c].last < open.first) {
+            ++c;
+        }
+        int k = c;
+        while (open.first <= open.last && k < coloured.count && coloured.spans[k].first <= open.last) {
+            const RowSpan& paint = coloured.spans[k];
+            if (paint.first > open.first) {
+                left.spans[left.count++] = {open.first, static_cast<int16_t>(paint.first - 1)};
+            }
+            const int16_t from = paint.first > open.first ? paint.first : open.first;
+            const int16_t to = paint.last < open.last ? paint.last : open.last;
+            drawRows<kClamp>(run, firstRow, from, to, stride);
+            open.first = static_cast<int16_t>(to + 1);
+            if (paint.last <= to) {
+                ++k;
+            }
+        }
+        if (open.first <= open.last) {
+            left.spans[left.count++] = open;
+        }
+    }
+    openRows.count = left.count;
+    for (int i = 0; i < left.count; ++i) {
+        openRows.spans[i] = left.spans[i];
+    }
+}
+
+// A see-through face: its coloured rows found, then drawn, into every row or (kOpen) into the
+// open ones, which they close.
+template <bool kClamp, bool kOpen>
+void drawColoured(const ColumnRun& run, int32_t firstRow, ColouredRows& coloured)
+{
+    coloured.count = 0;
+    findColouredRows<kClamp>(run, firstRow, coloured);
+    if (kOpen) {
+        drawColouredOpenRows<kClamp>(run, firstRow, coloured, drawTarget.stride);
+        return;
+    }
+    for (int i = 0; i < coloured.count; ++i) {
+        drawRows<kClamp>(run, firstRow, coloured.spans[i].first, coloured.spans[i].last, drawTarget.stride);
+    }
+}
+
+template <bool kOpen>
+void maskedColumn(WallSlice& slice)
+{
+    ColumnRun run;
+    if (!setUpRun(slice, run)) {
+        return;
+    }
+    if (insideColumn(run)) {
+        drawColoured<false, kOpen>(run, slice.topRow, colouredRows);
+    } else {
+        drawColoured<true, kOpen>(run, slice.topRow, colouredRows);
     }
 }
 
@@ -217,39 +318,23 @@ void drawWallColumn(WallSlice& slice)
 
 void drawMaskedColumn(WallSlice& slice)
 {
+    maskedColumn<false>(slice);
+}
+
+void drawWallColumnOpen(WallSlice& slice)
+{
     ColumnRun run;
     if (!setUpRun(slice, run)) {
         return;
     }
     if (insideColumn(run)) {
-        maskedRun<false>(run, drawTarget.stride);
+        drawOpenRows<false>(run, slice.topRow, drawTarget.stride);
     } else {
-        maskedRun<true>(run, drawTarget.stride);
+        drawOpenRows<true>(run, slice.topRow, drawTarget.stride);
     }
 }
 
-void copyColumnBuffer(const WallSlice& slice, const uint8_t* buffer)
+void drawMaskedColumnOpen(WallSlice& slice)
 {
-    const int32_t first = slice.topRow < 0 ? 0 : slice.topRow;
-    const int32_t last = slice.bottomRow < viewHeight ? slice.bottomRow : viewHeight - 1;
-    const int32_t count = last - first + 1;
-    if (count <= 0) {
-        return;
-    }
-    uint8_t* dest = columnPlane + screenColumn + rowOffset[first];
-    const uint8_t* src = buffer + first;
-    const int32_t stride = pitch;
-    // Every row is a line of display memory of its own, and the lines of this column have
-    // most often left the first-level cache since the last column of its plane: asking for
-    // them a few rows ahead lets their fetches overlap instead of each store waiting on one.
-    int32_t i = count;
-    for (; i > kScreenLinesAhead; --i) {
-        __builtin_prefetch(dest + kScreenLinesAhead * stride, 1);
-        *dest = *src++;
-        dest += stride;
-    }
-    for (; i > 0; --i) {
-        *dest = *src++;
-        dest += stride;
-    }
+    maskedColumn<true>(slice);
 }

@@ -7,7 +7,10 @@
 
 // A solid face into drawTarget; leaves the clipped rows in the slice.
 void drawWallColumn(WallSlice& slice);
-// A see-through or mirror face over the column buffer: texel 0 keeps what lies behind.
+// A see-through or mirror face into drawTarget over what it holds: texel 0 keeps what lies
+// behind.
 void drawMaskedColumn(WallSlice& slice);
-// The slice's rows of the column buffer onto the screen column, whatever drawTarget says.
-void copyColumnBuffer(const WallSlice& slice, const uint8_t* buffer);
+// The same two into the open rows of drawTarget (see openRows): a solid face fills them, a
+// see-through face draws its coloured texels there and closes their rows.
+void drawWallColumnOpen(WallSlice& slice);
+void drawMaskedColumnOpen(WallSlice& slice);

@@ -124,9 +124,20 @@ void fillRun(uint8_t* dest, int32_t stride, int32_t count, uint8_t colour)
     }
 }
 
-}   // namespace
+// Calls draw(first, count) for rows first .. first + count - 1 of the column, or for each
+// piece of them that is open.
+template <bool kOpen, typename Draw>
+inline void eachRowPiece(int32_t first, int32_t count, Draw draw)
+{
+    if (!kOpen) {
+        draw(first, count);
+        return;
+    }
+    forEachOpenPiece(first, first + count - 1, [&](int32_t from, int32_t to) { draw(from, to - from + 1); });
+}
 
-void drawFloorAndSky(const WallSlice& slice)
+template <bool kOpen>
+void floorAndSky(const WallSlice& slice)
 {
     const bool floorOn = (displayFlags & kShowFloor) != 0;
     const bool skyOn = (displayFlags & kShowSky) != 0;
@@ -143,28 +154,46 @@ void drawFloorAndSky(const WallSlice& slice)
         }
     }
     const int32_t stride = drawTarget.stride;
+    uint8_t* const pixels = drawTarget.pixels;
 
     // Safety: besides the row-count guard, a foot above the window's top (or a top below its
     // bottom), which only an eye outside 0 .. 0xFFFF can give, draws nothing.
     const int16_t floorRows = static_cast<int16_t>(floorLimit - slice.bottomRow);
     if (floorRows > 0 && floorRows < viewHeight && slice.bottomRow >= 0) {
-        uint8_t* dest = drawTarget.pixels + (slice.bottomRow + 1) * stride;
-        if (floorOn) {
-            floorRun(dest, stride, rowDistance + slice.bottomRow, floorRows, dirX, dirY);
-        } else {
-            fillRun(dest, stride, floorRows, kPlainFloor);
-        }
+        // Row r of the floor is at the distance of row r - 1.
+        eachRowPiece<kOpen>(slice.bottomRow + 1, floorRows, [&](int32_t first, int32_t count) {
+            uint8_t* dest = pixels + first * stride;
+            if (floorOn) {
+                floorRun(dest, stride, rowDistance + first - 1, count, dirX, dirY);
+            } else {
+                fillRun(dest, stride, count, kPlainFloor);
+            }
+        });
         floorLimit = slice.bottomRow;
     }
 
     const int16_t skyRows = static_cast<int16_t>(slice.topRow - skyLimit);
     if (skyRows > 0 && skyRows < viewHeight && slice.topRow <= viewHeight) {
-        uint8_t* dest = drawTarget.pixels + skyLimit * stride;
-        if (skyOn) {
-            skyRun(dest, stride, rowDistance + skyLimit, skyRows, dirX, dirY);
-        } else {
-            fillRun(dest, stride, skyRows, kPlainSky);
-        }
+        eachRowPiece<kOpen>(skyLimit, skyRows, [&](int32_t first, int32_t count) {
+            uint8_t* dest = pixels + first * stride;
+            if (skyOn) {
+                skyRun(dest, stride, rowDistance + first, count, dirX, dirY);
+            } else {
+                fillRun(dest, stride, count, kPlainSky);
+            }
+        });
         skyLimit = slice.topRow;
     }
+}
+
+}   // namespace
+
+void drawFloorAndSky(const WallSlice& slice)
+{
+    floorAndSky<false>(slice);
+}
+
+void drawFloorAndSkyOpen(const WallSlice& slice)
+{
+    floorAndSky<true>(slice);
 }

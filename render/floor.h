@@ -15,3 +15,5 @@ void buildRowDistances();
 // Before the face's drawer: floor below its foot and sky above its top, between the limits
 // that nearer faces left.
 void drawFloorAndSky(const WallSlice& slice);
+// The same into the open rows only (see openRows).
+void drawFloorAndSkyOpen(const WallSlice& slice);

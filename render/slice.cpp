@@ -10,7 +10,8 @@
 #include "world/state.h"
 
 DrawTarget drawTarget;
-int16_t drawingOnScreen = 0;
+OpenRows openRows;
+int16_t behindSeeThrough = 0;
 uint8_t* columnPlane = nullptr;
 Fixed rowsAboveEye = 0;
 
@@ -72,13 +73,6 @@ void WallSlice::project(Fixed scale)
 void targetScreen()
 {
     drawTarget = {columnPlane + screenColumn, pitch};
-    drawingOnScreen = 1;
-}
-
-void targetBuffer()
-{
-    drawTarget = {columnBuffer, 1};
-    drawingOnScreen = 0;
 }
 
 void updateEyeHeight()

@@ -31,10 +31,25 @@ struct WallSlice {
     bool tall = false;
 };
 
+// Calls draw(from, to) for each piece of rows first .. last that is open (see openRows).
+template <typename Draw>
+inline void forEachOpenPiece(int32_t first, int32_t last, Draw draw)
+{
+    for (int i = 0; i < openRows.count; ++i) {
+        const RowSpan& open = openRows.spans[i];
+        if (open.last < first) {
+            continue;
+        }
+        if (open.first > last) {
+            break;
+        }
+        draw(open.first > first ? open.first : first, open.last < last ? open.last : last);
+    }
+}
+
 extern Fixed rowsAboveEye;
 
-// The two settings of drawTarget.
-void targetScreen();   // columnPlane + screenColumn, stride pitch; drawingOnScreen = 1
-void targetBuffer();   // columnBuffer, stride 1; drawingOnScreen = 0
+// drawTarget on the screen column: columnPlane + screenColumn, stride pitch.
+void targetScreen();
 
 void updateEyeHeight();

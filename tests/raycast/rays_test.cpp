@@ -134,7 +134,7 @@ TEST(CastColumns, OneByteOfFourPlanesPerFourColumns)
         EXPECT_EQ(firstHits[k].screenColumn, base + k / 4) << k;
         EXPECT_EQ(firstHits[k].mapMask, 1 << (k & 3)) << k;
     }
-    EXPECT_EQ(drawingOnScreen, 1);
+    EXPECT_EQ(behindSeeThrough, 0);
     EXPECT_EQ(mirrorDepth, 0);
 }
 

@@ -23,10 +23,9 @@ struct Hit {
     uint16_t position;
     int16_t mirrorDepth;
     int16_t mirroredX;
-    int16_t drawingOnScreen;
     Fixed rayX;
     Fixed eyeX;
-    bool intoBuffer;
+    bool behind;   // behind a see-through face met on the screen: drawn into its open rows
 };
 
 std::vector<Hit> hits;
@@ -35,12 +34,7 @@ int16_t watchedColumn = 0;
 void recordHit(const WallFace& face, Fixed scale, uint16_t position)
 {
     if (currentColumn == watchedColumn) {
-        if (hits.empty()) {
-            // Whatever the buffer holds at the end of the column was drawn in this column.
-            std::memset(columnBuffer, 0x77, static_cast<size_t>(viewHeight));
-        }
-        hits.push_back({&face, scale, position, mirrorDepth, mirroredX, drawingOnScreen, rayX, eyeX,
-                        drawTarget.pixels == columnBuffer && drawTarget.stride == 1});
+        hits.push_back({&face, scale, position, mirrorDepth, mirroredX, rayX, eyeX, behindSeeThrough == 1});
     }
 }
 
@@ -79,7 +73,7 @@ TEST_F(WalkTest, MirrorReflectsTheRestOfTheWalk)
     EXPECT_EQ(hits[0].face, &worldGrid[5][6].faceX);
     EXPECT_EQ(hits[0].scale, fixedDiv(planeDistance, 0x8000));
     EXPECT_EQ(hits[0].position, 0x8000);
-    EXPECT_EQ(hits[0].drawingOnScreen, 1);
+    EXPECT_FALSE(hits[0].behind);
     EXPECT_EQ(hits[1].face, &worldGrid[5][0].faceX);
     EXPECT_EQ(hits[1].scale, fixedDiv(-planeDistance, -0x68000));
     EXPECT_EQ(hits[1].position, 0x8000);
@@ -87,10 +81,10 @@ TEST_F(WalkTest, MirrorReflectsTheRestOfTheWalk)
     EXPECT_EQ(hits[1].rayX, -planeDistance);
     EXPECT_EQ(hits[1].eyeX, cells(6.5));
     EXPECT_EQ(hits[1].mirrorDepth, 1);
-    EXPECT_TRUE(hits[1].intoBuffer);
+    EXPECT_TRUE(hits[1].behind);
     // The reflected wall (texture 1, column 32) shows through the mirror's clear middle.
     EXPECT_EQ(s.pixel(160, 100), scene::texel(1, 32, 32));
-    EXPECT_EQ(drawingOnScreen, 1);
+    EXPECT_EQ(behindSeeThrough, 0);
 }
 
 // A room of one row, open between x = 1 and x = 8, with a solid far wall at x = 8.
@@ -129,12 +123,12 @@ TEST_F(WalkTest, SeeThroughFaceOutsideAndInsideItsSpan)
         EXPECT_EQ(s.pixel(160, 100), c.middle) << c.y;
         if (c.faces == 2) {
             EXPECT_EQ(hits[1].face, &worldGrid[5][8].faceX);
-            EXPECT_TRUE(hits[1].intoBuffer);
+            EXPECT_TRUE(hits[1].behind);
         }
     }
 }
 
-TEST_F(WalkTest, OnlyTheNearerOfTwoSeeThroughFacesUsesTheBuffer)
+TEST_F(WalkTest, BehindTwoSeeThroughFacesTheFarWallFillsTheRowsBothLeaveOpen)
 {
     corridor();
     Scene::setFaceX(4, 5, 0x03);
@@ -143,14 +137,12 @@ TEST_F(WalkTest, OnlyTheNearerOfTwoSeeThroughFacesUsesTheBuffer)
     s.frame();
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits[0].face, &worldGrid[5][4].faceX);
-    EXPECT_EQ(hits[0].drawingOnScreen, 1);
-    EXPECT_FALSE(hits[0].intoBuffer);
+    EXPECT_FALSE(hits[0].behind);
     EXPECT_EQ(hits[1].face, &worldGrid[5][6].faceX);
-    EXPECT_EQ(hits[1].drawingOnScreen, 0);
-    EXPECT_TRUE(hits[1].intoBuffer);
+    EXPECT_TRUE(hits[1].behind);
     EXPECT_EQ(hits[2].face, &worldGrid[5][8].faceX);
-    EXPECT_TRUE(hits[2].intoBuffer);
-    EXPECT_EQ(drawingOnScreen, 1);
+    EXPECT_TRUE(hits[2].behind);
+    EXPECT_EQ(behindSeeThrough, 0);
     EXPECT_EQ(s.pixel(160, 100), scene::texel(0, 16, 32));
     // Floor and sky beyond the nearer face's rows came straight to the screen.
     EXPECT_EQ(s.pixel(160, 0), kPlainSky);
@@ -176,18 +168,18 @@ TEST_F(WalkTest, FacingMirrorsReflectThirtyTwoTimes)
     EXPECT_EQ(mirrorDepth, 0);
 }
 
-TEST_F(WalkTest, AFaceUnderTheEyeCoversNoRowAndHidesWhatLiesBehind)
+TEST_F(WalkTest, AFaceUnderTheEyeCoversNoRowAndEndsTheWalk)
 {
     // The eye on the x-line of the passable grille of cell (2, 3), looking toward -x: the
     // first crossing is the eye itself, its scale divide fails and gives 0.
     s.setPose(cells(2.0), cells(3.25), 0x8000);
     divideOverflows = 0;
     s.frame();
-    ASSERT_GE(hits.size(), 2u);
+    // No row is left open behind it, so nothing farther is looked for.
+    ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].face, &worldGrid[3][2].faceX);
     EXPECT_EQ(hits[0].scale, 0);
     EXPECT_GT(divideOverflows, 0);
-    EXPECT_TRUE(hits[1].intoBuffer);   // the walk went on behind it, into the buffer
     for (int row = 0; row < 200; ++row) {
         EXPECT_EQ(s.pixel(160, row), row < 100 ? kPlainSky : kPlainFloor) << row;
     }

@@ -202,39 +202,6 @@ TEST_F(DrawersTest, MaskedColumnKeepsWhatLiesBehindItsZeroTexels)
     EXPECT_EQ(stripes[40], Column::kCanary);
 }
 
-TEST_F(DrawersTest, CopyOutClipsAgainAndWritesTheScreenColumn)
-{
-    std::vector<uint8_t> buffer(200);
-    for (size_t i = 0; i < buffer.size(); ++i) {
-        buffer[i] = static_cast<uint8_t>(i + 1);
-    }
-    std::vector<uint8_t> screen(0x10000, 0);
-    columnPlane = screen.data();
-    screenColumn = 0x1234;
-    drawTarget = {buffer.data(), 1};
-    WallSlice slice = sliceOf(*rowsTexture.texture, -20.0, 150.0);
-    OwnTexture clear(64, 64, [](int, int) { return uint8_t{0}; });
-    slice.texture = clear.texture.get();
-    drawMaskedColumn(slice);   // clips to rows 0 .. 149 and draws nothing
-    EXPECT_EQ(slice.topRow, 0);
-    EXPECT_EQ(slice.bottomRow, 149);
-    copyColumnBuffer(slice, buffer.data());
-    int written = 0;
-    for (size_t o = 0; o < screen.size(); ++o) {
-        written += screen[o] != 0;
-    }
-    EXPECT_EQ(written, 150);
-    EXPECT_EQ(screen[0x1234], 1);
-    EXPECT_EQ(screen[0x1234 + 149 * pitch], 150);
-
-    // The unclipped slice copies the same rows.
-    std::vector<uint8_t> again(0x10000, 0);
-    columnPlane = again.data();
-    WallSlice unclipped = sliceOf(*rowsTexture.texture, -20.0, 150.0);
-    copyColumnBuffer(unclipped, buffer.data());
-    EXPECT_EQ(again, screen);
-}
-
 TEST_F(DrawersTest, ScaleZeroDrawsNothing)
 {
     Column column(200);
@@ -286,17 +253,14 @@ std::vector<uint8_t> rowsOneByOne(const WallSlice& slice, bool masked, std::vect
     return behind;
 }
 
-TEST_F(DrawersTest, EveryRowAsTheArithmeticGivesIt)
-{
-    std::mt19937 random(5);
-    // Runs of clear and coloured texels of every length, different in every column.
-    OwnTexture patchy(64, 64, [](int u, int v) {
-        return static_cast<uint8_t>(((v * (u % 7 + 1) / 9) % 3 == 0) ? 0 : 1 + (u + v) % 200);
-    });
-    std::uniform_real_distribution<double> edge(-400.0, 500.0);
-    std::uniform_int_distribution<int> eye(0, 0xFFFF);
-    std::uniform_int_distribution<int> position(0, 0xFFFF);
-    for (int run = 0; run < 2000; ++run) {
+// Slices of every kind over a window of 200 rows: magnified and minified, partly or wholly
+// outside the window, with edges that agree with the eye and edges that do not.
+class RandomSlices {
+public:
+    explicit RandomSlices(unsigned seed) : random(seed) { }
+
+    WallSlice next(const Texture& texture, int run)
+    {
         eyeHeight = eye(random);
         double top = edge(random);
         double bottom = run % 3 == 0 ? top + (edge(random) + 400.0) / 300.0 : edge(random);
@@ -309,9 +273,32 @@ TEST_F(DrawersTest, EveryRowAsTheArithmeticGivesIt)
             top = 100.0 - height * eyeHeight / 65536.0;
             bottom = top + height;
         }
+        return sliceOf(texture, top, bottom, static_cast<uint16_t>(position(random)));
+    }
+
+    std::mt19937 random;
+
+private:
+    std::uniform_real_distribution<double> edge{-400.0, 500.0};
+    std::uniform_int_distribution<int> eye{0, 0xFFFF};
+    std::uniform_int_distribution<int> position{0, 0xFFFF};
+};
+
+// Runs of clear and coloured texels of every length, different in every column.
+uint8_t patchyTexel(int u, int v)
+{
+    return static_cast<uint8_t>(((v * (u % 7 + 1) / 9) % 3 == 0) ? 0 : 1 + (u + v) % 200);
+}
+
+TEST_F(DrawersTest, EveryRowAsTheArithmeticGivesIt)
+{
+    RandomSlices slices(5);
+    OwnTexture patchy(64, 64, patchyTexel);
+    for (int run = 0; run < 2000; ++run) {
+        const WallSlice drawn = slices.next(*patchy.texture, run);
         for (const bool masked : {false, true}) {
             Column column(200);
-            WallSlice slice = sliceOf(*patchy.texture, top, bottom, static_cast<uint16_t>(position(random)));
+            WallSlice slice = drawn;
             const WallSlice before = slice;
             std::vector<uint8_t> expected(200, Column::kCanary);
             expected = rowsOneByOne(before, masked, expected);
@@ -320,13 +307,71 @@ TEST_F(DrawersTest, EveryRowAsTheArithmeticGivesIt)
             } else {
                 drawWallColumn(slice);
             }
-            std::vector<uint8_t> drawn(200);
+            std::vector<uint8_t> rows(200);
             for (int r = 0; r < 200; ++r) {
-                drawn[static_cast<size_t>(r)] = column[r];
+                rows[static_cast<size_t>(r)] = column[r];
             }
-            ASSERT_EQ(drawn, expected)
-                << "run " << run << " masked " << masked << " " << top << " .. " << bottom;
+            ASSERT_EQ(rows, expected) << "run " << run << " masked " << masked << " " << before.topEdge
+                                      << " .. " << before.bottomEdge;
             ASSERT_TRUE(column.guardsIntact(200));
+        }
+    }
+}
+
+TEST_F(DrawersTest, OnlyOpenRowsAreDrawnAndColouredTexelsCloseTheirs)
+{
+    RandomSlices slices(11);
+    OwnTexture patchy(64, 64, patchyTexel);
+    std::uniform_int_distribution<int> spanLength(1, 40);
+    for (int run = 0; run < 2000; ++run) {
+        const WallSlice drawn = slices.next(*patchy.texture, run);
+        // Open and closed rows in runs of every length; none open at all now and then.
+        std::vector<bool> open(200, false);
+        openRows.count = 0;
+        for (int r = run % 17 == 0 ? 200 : spanLength(slices.random) - 1; r < 200;) {
+            const int last = std::min(199, r + spanLength(slices.random) - 1);
+            openRows.spans[openRows.count++] = {static_cast<int16_t>(r), static_cast<int16_t>(last)};
+            std::fill(open.begin() + r, open.begin() + last + 1, true);
+            r = last + 1 + spanLength(slices.random);
+        }
+        const OpenRows given = openRows;
+        for (const bool masked : {false, true}) {
+            openRows = given;
+            Column column(200);
+            WallSlice slice = drawn;
+            const std::vector<uint8_t> all =
+                rowsOneByOne(drawn, masked, std::vector<uint8_t>(200, Column::kCanary));
+            std::vector<uint8_t> expected(200, Column::kCanary);
+            std::vector<bool> left = open;
+            for (size_t r = 0; r < 200; ++r) {
+                if (open[r]) {
+                    expected[r] = all[r];
+                    // A see-through face closes the rows it colours; a solid one is the last drawn.
+                    left[r] = !masked || all[r] == Column::kCanary;
+                }
+            }
+            if (masked) {
+                drawMaskedColumnOpen(slice);
+            } else {
+                drawWallColumnOpen(slice);
+            }
+            std::vector<uint8_t> rows(200);
+            std::vector<bool> stillOpen(200, false);
+            for (int r = 0; r < 200; ++r) {
+                rows[static_cast<size_t>(r)] = column[r];
+            }
+            for (int i = 0; i < openRows.count; ++i) {
+                ASSERT_LE(openRows.spans[i].first, openRows.spans[i].last);
+                ASSERT_TRUE(i == 0 || openRows.spans[i - 1].last < openRows.spans[i].first)
+                    << "spans out of order";
+                std::fill(stillOpen.begin() + openRows.spans[i].first,
+                          stillOpen.begin() + openRows.spans[i].last + 1, true);
+            }
+            ASSERT_EQ(rows, expected) << "run " << run << " masked " << masked;
+            ASSERT_TRUE(column.guardsIntact(200));
+            if (masked) {
+                ASSERT_EQ(stillOpen, left) << "run " << run;
+            }
         }
     }
 }
