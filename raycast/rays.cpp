@@ -123,30 +123,29 @@ int firstSkip()
 
 void castColumns()
 {
-    screenColumn = static_cast<uint16_t>(windowOrigin + drawPage);
-    currentColumn = 0;
-    while (currentColumn < viewWidth) {
-        const int32_t k = currentColumn;
-        setUpRay(currentColumn);
-
-        mirrorDepth = 0;
-        behindSeeThrough = 0;
-        // The column's plane is selected once; every drawer of the column writes through it.
-        selectPlanes(static_cast<uint8_t>(1 << (k & 3)));
+    const auto pageColumn = static_cast<uint16_t>(windowOrigin + drawPage);
+    // The columns of plane 0 first, then those of planes 1, 2 and 3: each plane is selected
+    // once, and the draw page is not on display while it is drawn, so the order shows nowhere.
+    for (int32_t plane = 0; plane < 4; ++plane) {
+        selectPlanes(static_cast<uint8_t>(1 << plane));
         columnPlane = platform::selectedPlane();
-        targetScreen();
-        eyeX = playerX;
-        eyeY = playerY;
-        mirroredX = 0;
-        mirroredY = 0;
-        floorLimit = static_cast<int16_t>(viewHeight - 1);
-        skyLimit = 0;
+        for (int32_t k = plane; k < viewWidth; k += 4) {
+            currentColumn = static_cast<int16_t>(k);
+            screenColumn = static_cast<uint16_t>(pageColumn + (k >> 2));
+            setUpRay(currentColumn);
 
-        walkers[xMajor](firstSkip());
+            mirrorDepth = 0;
+            behindSeeThrough = 0;
+            targetScreen();
+            eyeX = playerX;
+            eyeY = playerY;
+            mirroredX = 0;
+            mirroredY = 0;
+            floorLimit = static_cast<int16_t>(viewHeight - 1);
+            skyLimit = 0;
 
-        currentColumn = static_cast<int16_t>(currentColumn + 1);
-        if ((currentColumn & 3) == 0) {
-            screenColumn = static_cast<uint16_t>(screenColumn + 1);
+            walkers[xMajor](firstSkip());
         }
     }
+    currentColumn = viewWidth;
 }

@@ -128,6 +128,16 @@ TEST(CastColumns, OneByteOfFourPlanesPerFourColumns)
     firstHits.clear();
     hitObserver = recordColumn;
     s.frame();
+    s.machine.setTrace(true);
+    castColumns();
+    int planeSelects = 0;
+    for (const platform::TraceEvent& e : s.machine.takeTrace()) {
+        planeSelects +=
+            e.kind == platform::TraceEvent::Kind::OutWord && e.port == 0x3C4 && (e.value & 0xFF) == 2;
+    }
+    s.machine.setTrace(false);
+    // The columns of one plane are cast together: each plane is selected once a frame.
+    EXPECT_EQ(planeSelects, 4);
     ASSERT_EQ(firstHits.size(), 10u);
     const uint16_t base = static_cast<uint16_t>(windowOrigin + drawPage);
     for (int k = 0; k < 10; ++k) {
