@@ -15,12 +15,13 @@ constexpr int32_t kScreenLinesAhead = 16;
 
 // One clipped slice, ready for a drawer loop.
 struct ColumnRun {
-    const uint8_t* source = nullptr;   // the texture column
-    uint8_t* dest = nullptr;           // the first row drawn
-    int32_t count = 0;                 // rows to draw
-    uint32_t texRow = 0;               // Fixed texture row of the first row, wrapping
-    uint32_t step = 0;                 // Fixed texture rows per window row
-    int32_t lastTexel = 0;             // rows - 1
+    const uint8_t* source = nullptr;     // the texture column
+    uint8_t* dest = nullptr;             // the first row drawn
+    int32_t count = 0;                   // rows to draw
+    uint32_t texRow = 0;                 // Fixed texture row of the first row, wrapping
+    uint32_t step = 0;                   // Fixed texture rows per window row
+    int32_t lastTexel = 0;               // rows - 1
+    const uint16_t* runEnds = nullptr;   // the column's run ends (Texture::runEnds), if known
 };
 
 // Clips the slice to the window and finds its texture column and stepping. False when no
@@ -40,6 +41,8 @@ bool setUpRun(WallSlice& slice, ColumnRun& run)
         return false;
     }
     run.source = texture.data + static_cast<uint16_t>(u * texture.rows);
+    run.runEnds =
+        texture.runEnds.empty() ? nullptr : texture.runEnds.data() + static_cast<uint16_t>(u * texture.rows);
     run.dest = drawTarget.pixels + slice.topRow * drawTarget.stride;
     if (slice.tall) {
         // The height does not fit 32 bits, so neither does the 32-bit divisor; a tall face
@@ -187,8 +190,12 @@ void colouredRowsByTexelRuns(const ColumnRun& run, int32_t firstRow, ColouredRow
         const int32_t v = texelOf<kClamp>(texRow, lastTexel);
         const bool clear = source[v] == 0;
         int32_t runEnd = v;
-        while (runEnd < lastReached && (source[runEnd + 1] == 0) == clear) {
-            ++runEnd;
+        if (run.runEnds != nullptr) {
+            runEnd = std::min<int32_t>(run.runEnds[v], lastReached);
+        } else {
+            while (runEnd < lastReached && (source[runEnd + 1] == 0) == clear) {
+                ++runEnd;
+            }
         }
         const int32_t rows = runEnd < lastReached ? rowsBefore(runEnd + 1, texRow, step, left) : left;
         if (!clear) {

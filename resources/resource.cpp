@@ -87,6 +87,18 @@ Texture::Texture(uint16_t columns, uint16_t rows, const Bitmap& bitmap, uint16_t
             }
         }
     }
+    runEnds.resize(size);
+    for (uint32_t u = 0; u < columns; ++u) {
+        const uint8_t* column = data + u * rows;
+        uint16_t* ends = runEnds.data() + u * rows;
+        uint32_t end = rows - 1u;
+        for (uint32_t v = rows; v-- > 0;) {
+            if (v + 1 < rows && (column[v] == 0) != (column[v + 1] == 0)) {
+                end = v;
+            }
+            ends[v] = static_cast<uint16_t>(end);
+        }
+    }
 }
 
 ResourceTable::ResourceTable(std::istream& in, const char* listName) : count(0), res(nullptr)
@@ -167,6 +179,7 @@ void ResourceTable::load(std::istream& in, const char* listName)
             std::memcpy(nd + texture.size, texture.data, texture.size);
             delete[] texture.data;
             texture.data = nd;
+            texture.runEnds.clear();   // data moves through the buffer a column at a time
             scrollTexture = &texture;
             scrollBase = nd;
         }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <vector>
 
 struct Bitmap;
 
@@ -27,6 +28,10 @@ public:
     uint16_t tag;
     uint16_t spanStart;   // see-through span as a fraction of the width, inclusive
     uint16_t spanEnd;
+    // For texel i of data, the row in its column of the last texel of the run of see-through
+    // (0) or coloured texels that holds it: a see-through face is drawn run by run without
+    // looking for the ends. Empty once data is no longer the texels it was built from.
+    std::vector<uint16_t> runEnds;
 };
 
 class ResourceTable {

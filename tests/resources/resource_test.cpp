@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "resources/bitmap.h"
 #include "tests/common/bitmaps.h"
@@ -84,6 +85,29 @@ TEST(TextureCut, BitmapShorterThanItsHeaderReadsAsColourZero)
     EXPECT_EQ(t.spanEnd, 0xFFFF);
 }
 
+TEST(TextureRuns, EachTexelKnowsTheLastRowOfItsRunOfClearOrColouredTexels)
+{
+    struct Case {
+        Bytes column;
+        std::vector<uint16_t> ends;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{0, 0, 5, 5, 5, 0}, {1, 1, 4, 4, 4, 5}},
+        {{7, 8, 9, 1, 2, 3}, {5, 5, 5, 5, 5, 5}},   // colours differ, all coloured
+        {{0, 0, 0, 0, 0, 0}, {5, 5, 5, 5, 5, 5}},
+        {{3, 0, 3, 0, 3, 0}, {0, 1, 2, 3, 4, 5}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        // One column a case, the bitmap one pixel wide.
+        Bitmap b;
+        setBody(b, 1, 6, c.column);
+        const Texture t(1, 6, b, 0);
+        EXPECT_EQ(t.runEnds, c.ends);
+    }
+}
+
 TEST_F(ResourceTest, BuildsTheTableAndDoublesTexture7)
 {
     // Both forms, stored and packed bodies, numbers in decimal, octal and hexadecimal.
@@ -127,6 +151,9 @@ TEST_F(ResourceTest, BuildsTheTableAndDoublesTexture7)
     EXPECT_EQ(scrollBase, banner->data);
     EXPECT_EQ(banner->size, 64 * 32);
     EXPECT_EQ(std::memcmp(scrollBase, scrollBase + banner->size, banner->size), 0);
+    // Its data moves through the doubled buffer, so no run ends hold for it.
+    EXPECT_TRUE(banner->runEnds.empty());
+    EXPECT_EQ(table->res[6]->runEnds.size(), table->res[6]->size);
 
     // Destroyed while the frame loop has it scrolled: the whole doubled buffer is still freed.
     banner->data = scrollBase + banner->size - banner->rows;
