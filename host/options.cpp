@@ -1,10 +1,19 @@
-// The command line of the window front end. Every option is one row of the table below: its
-// long name, the value it takes (if any), its help line and how the value is read.
+// The settings of the window front end. Every option is one row of the table below: its long name,
+// the value it takes, its help line, how the value is read and, for the settings the
+// configuration file can hold, how it is written back.
 
 #include "host/options.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
 
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"
@@ -14,71 +23,239 @@ namespace host {
 
 namespace {
 
+constexpr int kMinWindowSide = 64;
+constexpr int kMaxWindowSide = 16384;
+constexpr double kMaxMouseSensitivity = 100.0;
+// A configuration file is a few lines; anything far larger is not one.
+constexpr std::uintmax_t kMaxConfigBytes = 64 * 1024;
+
+// Reads value into options; false with the reason when the value is not one the row takes. A
+// flag on the command line without "=value" gets nullptr.
+using Setter = bool (*)(const char* value, Options& options, std::string& why);
+using Printer = std::string (*)(const Options& options);
+
 struct OptionRow {
-    const char* name;        // without the leading "--"
+    const char* name;        // without the leading "--"; the configuration file's key
     const char* shortName;   // "-h" style alias, or nullptr
-    const char* valueName;   // nullptr: a flag
+    const char* valueName;   // nullptr: a flag (on the command line "--name" or "--name=yes|no")
     const char* help;
-    // Reads the value (nullptr for a flag) into the options; false with the reason when the value
-    // is not one this option takes.
-    bool (*apply)(const char* value, Options& options, ParseResult& result, std::string& why);
+    Action action;   // Run for a setting
+    Setter set;      // settings only
+    Printer print;   // settings only
 };
 
-bool askHelp(const char*, Options&, ParseResult& result, std::string&)
+std::optional<bool> yesNo(const char* value)
 {
-    result.action = Action::Help;
-    return true;
-}
-
-bool askVersion(const char*, Options&, ParseResult& result, std::string&)
-{
-    if (result.action != Action::Help) {
-        result.action = Action::Version;
+    const std::string v = value;
+    if (v == "yes" || v == "on" || v == "true" || v == "1") {
+        return true;
     }
-    return true;
+    if (v == "no" || v == "off" || v == "false" || v == "0") {
+        return false;
+    }
+    return std::nullopt;
 }
 
-bool setStats(const char*, Options& options, ParseResult&, std::string&)
+// A flag: absent value sets it; otherwise yes/no, on/off, true/false or 1/0.
+bool flag(const char* value, bool& into, std::string& why)
 {
-    options.stats = true;
+    if (value == nullptr) {
+        into = true;
+        return true;
+    }
+    const std::optional<bool> v = yesNo(value);
+    if (!v.has_value()) {
+        why = "is neither yes nor no";
+        return false;
+    }
+    into = *v;
     return true;
 }
 
-bool setRecord(const char* value, Options& options, ParseResult&, std::string&)
+const char* yes(bool b)
+{
+    return b ? "yes" : "no";
+}
+
+bool setScale(const char* value, Options& options, std::string& why)
+{
+    const std::optional<ScaleMode> mode = scaleModeFromName(value);
+    if (!mode.has_value()) {
+        why = "is not sharp, integer or nearest";
+        return false;
+    }
+    options.scale = *mode;
+    return true;
+}
+
+std::string printScale(const Options& options)
+{
+    return scaleModeName(options.scale);
+}
+
+// Digits only, no sign or blanks, within the bounds.
+bool side(const std::string& text, int& into)
+{
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const int v = std::stoi(text);
+    if (v < kMinWindowSide || v > kMaxWindowSide) {
+        return false;
+    }
+    into = v;
+    return true;
+}
+
+bool setWindow(const char* value, Options& options, std::string& why)
+{
+    const std::string v = value;
+    const size_t x = v.find('x');
+    int w = 0;
+    int h = 0;
+    if (x == std::string::npos || !side(v.substr(0, x), w) || !side(v.substr(x + 1), h)) {
+        why = "is not WIDTHxHEIGHT with each side from " + std::to_string(kMinWindowSide) + " to " +
+              std::to_string(kMaxWindowSide);
+        return false;
+    }
+    options.windowWidth = w;
+    options.windowHeight = h;
+    return true;
+}
+
+std::string printWindow(const Options& options)
+{
+    return std::to_string(options.windowWidth) + "x" + std::to_string(options.windowHeight);
+}
+
+bool setFullscreen(const char* value, Options& options, std::string& why)
+{
+    return flag(value, options.fullscreen, why);
+}
+
+std::string printFullscreen(const Options& options)
+{
+    return yes(options.fullscreen);
+}
+
+bool setVsync(const char* value, Options& options, std::string& why)
+{
+    const std::optional<bool> v = yesNo(value);
+    if (!v.has_value()) {
+        why = "is neither on nor off";
+        return false;
+    }
+    options.vsync = *v;
+    return true;
+}
+
+std::string printVsync(const Options& options)
+{
+    return options.vsync ? "on" : "off";
+}
+
+bool setMouseSensitivity(const char* value, Options& options, std::string& why)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(value, &end);
+    // strtod also reads "inf", "nan" and hexadecimal; only a plain positive factor is one.
+    const bool plain =
+        *value != '\0' && std::string(value).find_first_not_of("0123456789.") == std::string::npos;
+    if (!plain || errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0.0 || v > kMaxMouseSensitivity) {
+        why = "is not a factor above 0 and at most 100";
+        return false;
+    }
+    options.mouseSensitivity = v;
+    return true;
+}
+
+std::string printMouseSensitivity(const Options& options)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", options.mouseSensitivity);
+    return text;
+}
+
+bool setNoMouseGrab(const char* value, Options& options, std::string& why)
+{
+    bool no = false;
+    if (!flag(value, no, why)) {
+        return false;
+    }
+    options.mouseGrab = !no;
+    return true;
+}
+
+std::string printNoMouseGrab(const Options& options)
+{
+    return yes(!options.mouseGrab);
+}
+
+bool setStats(const char* value, Options& options, std::string& why)
+{
+    return flag(value, options.stats, why);
+}
+
+std::string printStats(const Options& options)
+{
+    return yes(options.stats);
+}
+
+// Of a single run, so not settings the file holds.
+bool setRecord(const char* value, Options& options, std::string&)
 {
     options.recordPath = value;
     return true;
 }
 
-bool setPlay(const char* value, Options& options, ParseResult&, std::string&)
+bool setPlay(const char* value, Options& options, std::string&)
 {
     options.playPath = value;
     return true;
 }
 
-bool setForce(const char*, Options& options, ParseResult&, std::string&)
+bool setForce(const char* value, Options& options, std::string& why)
 {
-    options.force = true;
-    return true;
+    return flag(value, options.force, why);
 }
 
 // clang-format off
 constexpr OptionRow kOptions[] = {
-    {"help",    "-h",    nullptr, "print this help and exit",        askHelp},
-    {"version", nullptr, nullptr, "print the version and exit",      askVersion},
-    {"stats",   nullptr, nullptr, "at the end, print the frame rate and the input delay", setStats},
-    {"record",  nullptr, "FILE",  "write the walk to FILE as a replay script", setRecord},
-    {"play",    nullptr, "FILE",  "show the walk recorded in FILE (Esc ends it)", setPlay},
-    {"force",   nullptr, nullptr, "let --record replace an existing FILE", setForce},
+    {"help",              "-h",    nullptr,  "print this help and exit",                         Action::Help,        nullptr, nullptr},
+    {"version",           nullptr, nullptr,  "print the version and exit",                       Action::Version,     nullptr, nullptr},
+    {"scale",             nullptr, "MODE",   "sharp (default), integer or nearest",              Action::Run,         setScale, printScale},
+    {"window",            nullptr, "WxH",    "the window's size when it opens (960x720)",        Action::Run,         setWindow, printWindow},
+    {"fullscreen",        nullptr, nullptr,  "start in full screen",                             Action::Run,         setFullscreen, printFullscreen},
+    {"vsync",             nullptr, "on|off", "wait for the display's retrace to show (off)",     Action::Run,         setVsync, printVsync},
+    {"mouse-sensitivity", nullptr, "N",      "mouse motion times N (1)",                         Action::Run,         setMouseSensitivity, printMouseSensitivity},
+    {"no-mouse-grab",     nullptr, nullptr,  "never capture the mouse",                          Action::Run,         setNoMouseGrab, printNoMouseGrab},
+    {"stats",             nullptr, nullptr,  "at the end, print the frame rate and input delay", Action::Run,         setStats, printStats},
+    {"record",            nullptr, "FILE",   "write the walk to FILE as a replay script",        Action::Run,         setRecord, nullptr},
+    {"play",              nullptr, "FILE",   "show the walk recorded in FILE (Esc ends it)",     Action::Run,         setPlay, nullptr},
+    {"force",             nullptr, nullptr,  "let --record replace an existing FILE",            Action::Run,         setForce, nullptr},
+    {"print-config",      nullptr, nullptr,  "print the settings in force and exit",             Action::PrintConfig, nullptr, nullptr},
+    {"save-config",       nullptr, nullptr,  "write the settings in force to the file and exit", Action::SaveConfig,  nullptr, nullptr},
 };
 // clang-format on
 
-const OptionRow* findOption(const std::string& arg)
+const OptionRow* findLong(const std::string& name)
 {
     for (const OptionRow& row : kOptions) {
-        if ((arg.size() > 2 && arg.compare(0, 2, "--") == 0 &&
-             arg.compare(2, std::string::npos, row.name) == 0) ||
-            (row.shortName != nullptr && arg == row.shortName)) {
+        if (name == row.name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+const OptionRow* findOption(const std::string& arg)
+{
+    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+        return findLong(arg.substr(2));
+    }
+    for (const OptionRow& row : kOptions) {
+        if (row.shortName != nullptr && arg == row.shortName) {
             return &row;
         }
     }
@@ -91,6 +268,31 @@ ParseResult error(std::string message)
     result.action = Action::Error;
     result.message = std::move(message);
     return result;
+}
+
+// Of two commands asked for, the one that says more wins, whatever the order: help, then the
+// version, then what changes nothing, then what writes.
+int rank(Action a)
+{
+    switch (a) {
+    case Action::Help: return 4;
+    case Action::Version: return 3;
+    case Action::PrintConfig: return 2;
+    case Action::SaveConfig: return 1;
+    case Action::Run:
+    case Action::Error: return 0;
+    }
+    return 0;
+}
+
+std::string trim(const std::string& s)
+{
+    const size_t first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return "";
+    }
+    const size_t last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
 }
 
 }   // namespace
@@ -122,21 +324,27 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
         if (row == nullptr) {
             return error("unknown option " + arg);
         }
-        const char* value = nullptr;
-        if (row->valueName != nullptr) {
+        if (row->set == nullptr) {
             if (inlineValue.has_value()) {
-                value = inlineValue->c_str();
-            } else if (i + 1 < args.size()) {
-                value = args[++i].c_str();
-            } else {
+                return error(arg + " takes no value");
+            }
+            if (rank(row->action) > rank(result.action)) {
+                result.action = row->action;
+            }
+            continue;
+        }
+        const char* value = nullptr;
+        if (inlineValue.has_value()) {
+            value = inlineValue->c_str();
+        } else if (row->valueName != nullptr) {
+            if (i + 1 >= args.size()) {
                 return error(arg + " needs a value (" + row->valueName + ")");
             }
-        } else if (inlineValue.has_value()) {
-            return error(arg + " takes no value");
+            value = args[++i].c_str();
         }
         std::string why;
-        if (!row->apply(value, options, result, why)) {
-            return error(arg + " " + (value != nullptr ? value : "") + ": " + why);
+        if (!row->set(value, options, why)) {
+            return error(arg + ": " + (value != nullptr ? value : "") + " " + why);
         }
     }
     if (result.action == Action::Run) {
@@ -148,6 +356,118 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
         }
     }
     return result;
+}
+
+std::optional<std::string> configPath()
+{
+    // A relative folder in the variable is not one the standard lets a program use.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+        return std::string(xdg) + "/velmora/velmora.conf";
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        return std::string(home) + "/.config/velmora/velmora.conf";
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> readConfig(const std::string& text, const std::string& path, Options& options)
+{
+    std::vector<std::string> messages;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        const std::string content = trim(line);
+        if (content.empty() || content[0] == '#') {
+            continue;
+        }
+        const size_t eq = content.find('=');
+        if (eq == std::string::npos) {
+            messages.push_back(where + "not a key = value line");
+            continue;
+        }
+        const std::string key = trim(content.substr(0, eq));
+        const std::string value = trim(content.substr(eq + 1));
+        const OptionRow* row = findLong(key);
+        // Commands and what belongs to one run (--record, --play) are not settings.
+        if (row == nullptr || row->set == nullptr || row->print == nullptr) {
+            messages.push_back(where + "unknown setting \"" + key + "\"");
+            continue;
+        }
+        if (value.empty()) {
+            messages.push_back(where + key + " has no value");
+            continue;
+        }
+        std::string why;
+        if (!row->set(value.c_str(), options, why)) {
+            messages.push_back(where + key + " = " + value + ": the value " + why);
+        }
+    }
+    return messages;
+}
+
+std::vector<std::string> readConfigFile(const std::string& path, Options& options)
+{
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec || status.type() == std::filesystem::file_type::not_found) {
+        return {};   // no file: the defaults
+    }
+    if (status.type() != std::filesystem::file_type::regular) {
+        return {path + ": not a regular file; the settings in it are not used"};
+    }
+    if (std::filesystem::file_size(path, ec) > kMaxConfigBytes || ec) {
+        return {path + ": larger than " + std::to_string(kMaxConfigBytes / 1024) +
+                " KB, not a settings file; the settings in it are not used"};
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) {
+        return {path + ": cannot be read; the settings in it are not used"};
+    }
+    return readConfig(text.str(), path, options);
+}
+
+std::string configText(const Options& options)
+{
+    std::string text = "# velmora settings: key = value, the names of the command line's options\n";
+    for (const OptionRow& row : kOptions) {
+        if (row.print != nullptr) {
+            text += std::string(row.name) + " = " + row.print(options) + "\n";
+        }
+    }
+    return text;
+}
+
+bool saveConfig(const std::string& path, const Options& options, std::string& error)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file(path);
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) {
+        error = file.parent_path().string() + ": " + ec.message();
+        return false;
+    }
+    const fs::path temporary = file.string() + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << configText(options);
+        out.close();
+        if (!out) {
+            error = temporary.string() + ": cannot be written";
+            fs::remove(temporary, ec);
+            return false;
+        }
+    }
+    fs::rename(temporary, file, ec);
+    if (ec) {
+        error = path + ": " + ec.message();
+        fs::remove(temporary, ec);
+        return false;
+    }
+    return true;
 }
 
 std::string usageLine()
@@ -174,6 +494,10 @@ std::string helpText()
         left.resize(std::max<size_t>(left.size() + 1, 28), ' ');
         text += left + row.help + "\n";
     }
+    const std::optional<std::string> path = configPath();
+    text += "\nsettings file: " + path.value_or("$XDG_CONFIG_HOME/velmora/velmora.conf") +
+            "\n  key = value lines with the names above (scale = integer, fullscreen = yes);\n"
+            "  the command line wins over it; --fullscreen=no and the like turn a flag off.\n";
     text += "\nkeys:\n"
             "  keypad 8 / Up, keypad 2 / Down     walk forward, back\n"
             "  keypad 4 / Left, keypad 6 / Right  turn\n"
@@ -186,7 +510,8 @@ std::string helpText()
             "  J                                  calibrate and use the gamepad\n"
             "  Esc                                quit\n"
             "  Alt+Enter                          full screen on and off\n"
-            "  F12                                save a screenshot\n"
+            "  F12                                save a screenshot (velmora-NNNN.png)\n"
+            "  Ctrl+F10                           release the mouse (a click captures it)\n"
             "\ndata files: the program reads resource.dat, the texture bitmaps it names, zz.lbm,\n"
             "pal.lbm, clouds.dat and the mode register files (320x200.256 and so on) from the\n"
             "current folder; velmora-assets DIR writes them all.\n";

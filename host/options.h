@@ -1,10 +1,13 @@
 #pragma once
-// The window front end's command line: `velmora [options] [mode]`. Parsing is kept apart from the
-// window so that every option can be checked without a display.
+// The window front end's settings: `velmora [options] [mode]` and the configuration file, which
+// has the same names. Parsing is kept apart from the window so that every setting can be checked
+// without a display.
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "host/scaler.h"
 
 namespace host {
 
@@ -12,6 +15,15 @@ struct Options {
     // The program's own argument: the mode number as typed, handed on unchanged (the program
     // reads it); absent, the program shows its menu.
     std::optional<std::string> mode;
+
+    ScaleMode scale = ScaleMode::Sharp;
+    int windowWidth = 960;   // the window's size when it opens
+    int windowHeight = 720;
+    bool fullscreen = false;
+    // Presents wait for the host display's retrace: no tearing, up to one host frame later.
+    bool vsync = false;
+    double mouseSensitivity = 1.0;   // mickeys per unit of host mouse motion
+    bool mouseGrab = true;           // capture the mouse on a click in the window
     // At the end of the run, one line of frame rate and input delay on standard output.
     bool stats = false;
     // Write every input the program sees to this file as a replay script.
@@ -24,10 +36,12 @@ struct Options {
 
 // What the command line asks for.
 enum class Action {
-    Run,       // open the window and run the program
-    Help,      // print the usage text on standard output, status 0
-    Version,   // print the version line on standard output, status 0
-    Error,     // print the message and the usage line on standard error, status 2
+    Run,           // open the window and run the program
+    Help,          // print the usage text on standard output, status 0
+    Version,       // print the version line on standard output, status 0
+    PrintConfig,   // print the settings in force in the configuration file's form, status 0
+    SaveConfig,    // write the settings in force to the configuration file, status 0
+    Error,         // print the message and the usage line on standard error, status 2
 };
 
 struct ParseResult {
@@ -35,8 +49,27 @@ struct ParseResult {
     std::string message;   // for Error: what is wrong, naming the argument
 };
 
-// Parses argv[1..] into options (which keep their defaults where nothing is given).
+// Parses argv[1..] over the options (which keep what they hold where nothing is given).
 ParseResult parseCommandLine(const std::vector<std::string>& args, Options& options);
+
+// The configuration file: $XDG_CONFIG_HOME/velmora/velmora.conf, ~/.config/velmora/velmora.conf
+// when that is not set; nullopt when neither can be known.
+std::optional<std::string> configPath();
+
+// Reads `key = value` lines (blank lines and lines starting with # ignored) over the options. A bad
+// line is left out, and one message "PATH:LINE: what is wrong" per bad line is returned.
+std::vector<std::string> readConfig(const std::string& text, const std::string& path, Options& options);
+
+// Reads the file at path when there is one; the messages as readConfig gives them, and one for a
+// file that is there but cannot be read.
+std::vector<std::string> readConfigFile(const std::string& path, Options& options);
+
+// The settings in the configuration file's form, every one of them.
+std::string configText(const Options& options);
+
+// Writes configText to path (its folder made when missing) through a new file renamed over the
+// old one, so that a failed write leaves the old file as it was; false with the reason.
+bool saveConfig(const std::string& path, const Options& options, std::string& error);
 
 // The one-line synopsis, and the full help text: every option, the keys and the data files.
 std::string usageLine();

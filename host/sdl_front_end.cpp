@@ -1,11 +1,17 @@
 // The window's thread: it opens and closes the window when the machine sets a mode, shows the
 // newest finished frame whenever one is there, and passes keys, mouse and controller on to the
-// machine's input queue. Alt+Enter and F12 are the window's own and never reach the program.
+// machine's input queue. Alt+Enter, F12 and Ctrl+F10 are the window's own and never reach the
+// program.
 
 #include "host/sdl_front_end.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
-#include <ctime>
+#include <cstring>
 #include <string>
 
 #include "host/keymap.h"
@@ -20,6 +26,9 @@ constexpr uint8_t kExtendedPrefix = 0xE0;
 constexpr uint8_t kBreakBit = 0x80;
 // However the wake-ups go, the window looks at its requests this often.
 constexpr int kEventWaitMs = 10;
+constexpr int kMaxScreenshots = 9999;
+constexpr const char* kTitle = "Velmora";
+constexpr const char* kCapturedTitle = "Velmora - Ctrl+F10 releases the mouse";
 
 uint16_t mouseButtons()
 {
@@ -29,11 +38,37 @@ uint16_t mouseButtons()
                                  ((state & SDL_BUTTON_MMASK) != 0 ? 4 : 0));
 }
 
+// Whole mickeys of a motion times the sensitivity; the fraction stays for the next motion, so that
+// slow movements add up instead of being lost.
+int mickeys(int motion, double sensitivity, double& rest)
+{
+    rest += motion * sensitivity;
+    const double whole = std::trunc(rest);
+    rest -= whole;
+    return static_cast<int>(whole);
+}
+
 }   // namespace
 
 SdlFrontEnd::~SdlFrontEnd()
 {
     closeWindow();
+    if (controller_ != nullptr) {
+        SDL_GameControllerClose(controller_);
+        controller_ = nullptr;
+    }
+}
+
+bool SdlFrontEnd::start()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Controllers are found and plugged in and out through SDL's events, window or not.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0 && SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+        return false;
+    }
+    eventsUp_ = true;
+    wakeEvent_.store(SDL_RegisterEvents(1));
+    return openController();
 }
 
 bool SdlFrontEnd::setWindow(bool open)
@@ -62,18 +97,26 @@ void SdlFrontEnd::machineFinished()
     wake();
 }
 
-void SdlFrontEnd::captureMouse(bool on)
+void SdlFrontEnd::allowMouseCapture(bool on)
 {
-    captureWanted_.store(on);
+    captureAllowed_.store(on);
     wake();
 }
 
-void SdlFrontEnd::applyCapture()
+// The machine left the graphics modes: a captured mouse goes free; it entered one: in full
+// screen the mouse is the program's at once, in a window from the next click.
+void SdlFrontEnd::applyCaptureAllowed()
 {
-    const bool want = captureWanted_.load();
-    if (window_.isOpen() && want != captureApplied_) {
-        SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
-        captureApplied_ = want;
+    if (!window_.isOpen()) {
+        return;
+    }
+    if (!captureAllowed_.load()) {
+        if (captured_) {
+            captureMouse(false);
+        }
+    } else if (!captured_ && window_.fullscreen() &&
+               (SDL_GetWindowFlags(window_.handle()) & SDL_WINDOW_INPUT_FOCUS) != 0) {
+        captureMouse(true);
     }
 }
 
@@ -81,7 +124,7 @@ void SdlFrontEnd::wake()
 {
     changed_.notify_all();
     // SDL's queue takes events from any thread, and a pushed one ends the window's wait.
-    if (const uint32_t type = wakeEvent_.load(); type != 0) {
+    if (const uint32_t type = wakeEvent_.load(); type != 0 && type != static_cast<uint32_t>(-1)) {
         SDL_Event e{};
         e.type = type;
         SDL_PushEvent(&e);
@@ -91,7 +134,7 @@ void SdlFrontEnd::wake()
 void SdlFrontEnd::run()
 {
     while (serviceRequests()) {
-        if (!window_.isOpen()) {
+        if (!eventsUp_) {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [this] { return finished_ || want_ != Want::Nothing; });
             continue;
@@ -103,8 +146,8 @@ void SdlFrontEnd::run()
                 handle(e);
             }
         }
-        applyCapture();
-        if (frames_.take(shown_, &shownFrame_)) {
+        applyCaptureAllowed();
+        if (window_.isOpen() && frames_.take(shown_, &shownFrame_)) {
             window_.show(shown_);
         }
         if (long frame = -1; frames_.takeShot(shot_, frame)) {
@@ -140,17 +183,16 @@ bool SdlFrontEnd::openWindow()
     if (window_.isOpen()) {
         return true;
     }
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     std::string error;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
-    } else if (window_.open(error)) {
-        if (wakeEvent_.load() == 0) {
+    } else if (window_.open(options_, error)) {
+        if (!eventsUp_) {
+            eventsUp_ = true;
             wakeEvent_.store(SDL_RegisterEvents(1));
         }
-        captureApplied_ = !captureWanted_.load();
-        applyCapture();
-        openController();
+        // In full screen there is no desktop to click on: the mouse is the program's at once.
+        captureMouse(window_.fullscreen());
         return true;
     }
     std::fprintf(stderr, "velmora: no window: %s\n", error.c_str());
@@ -159,24 +201,54 @@ bool SdlFrontEnd::openWindow()
 
 void SdlFrontEnd::closeWindow()
 {
-    window_.close();
-    if (controller_ != nullptr) {
-        SDL_GameControllerClose(controller_);
-        controller_ = nullptr;
+    if (window_.isOpen()) {
+        captureMouse(false);
     }
+    window_.close();
 }
 
-void SdlFrontEnd::openController()
+void SdlFrontEnd::captureMouse(bool on)
+{
+    if (on && (!options_.mouseGrab || !captureAllowed_.load())) {
+        return;
+    }
+    captured_ = on;
+    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+    window_.setTitle(on ? kCapturedTitle : kTitle);
+}
+
+bool SdlFrontEnd::openController()
 {
     for (int i = 0; i < SDL_NumJoysticks() && controller_ == nullptr; ++i) {
         if (SDL_IsGameController(i)) {
             controller_ = SDL_GameControllerOpen(i);
         }
     }
+    return controller_ != nullptr;
+}
+
+void SdlFrontEnd::controllerRemoved(SDL_JoystickID id, uint64_t atNs)
+{
+    if (controller_ == nullptr || SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_)) != id) {
+        return;
+    }
+    SDL_GameControllerClose(controller_);
+    controller_ = nullptr;
+    // The stick comes back to the middle, as one let go of does: the walk stops rather than
+    // running on in the direction it was last held.
     InputEvent e;
     e.kind = InputEvent::Kind::Joystick;
-    e.present = controller_ != nullptr;
-    e.hostNs = steadyNs();
+    e.present = true;
+    push(e, atNs);
+    // Another controller may still be there.
+    if (openController()) {
+        stick(atNs);
+    }
+}
+
+void SdlFrontEnd::push(InputEvent e, uint64_t atNs)
+{
+    e.hostNs = atNs;
     input_.push(e);
 }
 
@@ -185,13 +257,22 @@ void SdlFrontEnd::pushKey(uint8_t scanCode, uint64_t atNs)
     InputEvent e;
     e.kind = InputEvent::Kind::Key;
     e.scanCode = scanCode;
-    e.hostNs = atNs;
-    input_.push(e);
+    push(e, atNs);
+}
+
+void SdlFrontEnd::pushButtons(uint16_t buttons, uint64_t atNs)
+{
+    InputEvent e;
+    e.kind = InputEvent::Kind::MouseButtons;
+    e.buttons = buttons;
+    push(e, atNs);
 }
 
 void SdlFrontEnd::handle(const SDL_Event& e)
 {
     const uint64_t now = steadyNs();
+    // The mouse is the program's while captured, or always when it is never to be captured.
+    const bool mouseToProgram = captured_ || !options_.mouseGrab;
     switch (e.type) {
     case SDL_QUIT:
         // The program's own shut-down runs, as for Esc.
@@ -201,48 +282,68 @@ void SdlFrontEnd::handle(const SDL_Event& e)
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: key(e.key); break;
-    case SDL_MOUSEMOTION: {
-        InputEvent m;
-        m.kind = InputEvent::Kind::MouseMotion;
-        m.dx = e.motion.xrel;
-        m.dy = e.motion.yrel;
-        m.hostNs = now;
-        input_.push(m);
+    case SDL_MOUSEMOTION:
+        if (mouseToProgram) {
+            mouseMotion(e.motion, now);
+        }
         break;
-    }
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        InputEvent b;
-        b.kind = InputEvent::Kind::MouseButtons;
-        b.buttons = mouseButtons();
-        b.hostNs = now;
-        input_.push(b);
+        if (!mouseToProgram) {
+            // The click that captures the mouse is the window's, not the program's.
+            captureMouse(true);
+            break;
+        }
+        pushButtons(mouseButtons(), now);
         break;
-    }
+    case SDL_MOUSEBUTTONUP:
+        if (mouseToProgram) {
+            pushButtons(mouseButtons(), now);
+        }
+        break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-            captureApplied_ = !captureWanted_.load();
-            applyCapture();
-        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            SDL_SetRelativeMouseMode(SDL_FALSE);
-            captureApplied_ = false;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            if (captured_) {
+                captureMouse(false);
+                // Buttons held as the focus went would otherwise stay down for the program.
+                pushButtons(0, now);
+            }
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && window_.fullscreen()) {
+            captureMouse(true);
         }
         break;
     case SDL_CONTROLLERDEVICEADDED:
-        if (controller_ == nullptr) {
-            openController();
+        if (controller_ == nullptr && openController()) {
+            stick(now);
         }
         break;
+    case SDL_CONTROLLERDEVICEREMOVED: controllerRemoved(e.cdevice.which, now); break;
     case SDL_CONTROLLERAXISMOTION: stick(now); break;
     default: break;
+    }
+}
+
+void SdlFrontEnd::mouseMotion(const SDL_MouseMotionEvent& m, uint64_t atNs)
+{
+    InputEvent e;
+    e.kind = InputEvent::Kind::MouseMotion;
+    e.dx = mickeys(m.xrel, options_.mouseSensitivity, mouseRestX_);
+    e.dy = mickeys(m.yrel, options_.mouseSensitivity, mouseRestY_);
+    if (e.dx != 0 || e.dy != 0) {
+        push(e, atNs);
     }
 }
 
 void SdlFrontEnd::key(const SDL_KeyboardEvent& e)
 {
     const bool down = e.type == SDL_KEYDOWN;
-    if (down && e.keysym.scancode == SDL_SCANCODE_RETURN && (e.keysym.mod & KMOD_ALT) != 0) {
-        window_.toggleFullscreen();
+    // The window's own keys act once per press: a held key's repeats do nothing.
+    if (e.keysym.scancode == SDL_SCANCODE_RETURN && (e.keysym.mod & KMOD_ALT) != 0) {
+        if (down && e.repeat == 0) {
+            window_.setFullscreen(!window_.fullscreen());
+            if (window_.fullscreen()) {
+                captureMouse(true);
+            }
+        }
         return;
     }
     if (e.keysym.scancode == SDL_SCANCODE_F12) {
@@ -257,6 +358,12 @@ void SdlFrontEnd::key(const SDL_KeyboardEvent& e)
             } else {
                 screenshot(shown_, -1);
             }
+        }
+        return;
+    }
+    if (e.keysym.scancode == SDL_SCANCODE_F10 && (e.keysym.mod & KMOD_CTRL) != 0) {
+        if (down && e.repeat == 0) {
+            captureMouse(false);
         }
         return;
     }
@@ -277,17 +384,42 @@ void SdlFrontEnd::key(const SDL_KeyboardEvent& e)
 
 void SdlFrontEnd::screenshot(const platform::Picture& picture, long walkFrame)
 {
-    char name[64];
-    const std::time_t now = std::time(nullptr);
-    std::strftime(name, sizeof name, "velmora-%Y%m%d-%H%M%S.png", std::localtime(&now));
-    std::string error;
-    if (!writePng(name, picture, error)) {
-        std::fprintf(stderr, "velmora: %s: %s\n", name, error.c_str());
-    } else if (walkFrame >= 0) {
-        // The frame number finds the same picture in a replay of a recording of this walk.
-        std::printf("velmora: %s shows frame %ld\n", name, walkFrame);
-        std::fflush(stdout);
+    if (picture.width <= 0 || picture.height <= 0) {
+        std::fprintf(stderr, "velmora: no picture on display to save\n");
+        return;
     }
+    // The next free name, taken by creating the file: a screenshot never replaces a file, not even
+    // one that another program writes meanwhile.
+    for (int n = 1; n <= kMaxScreenshots; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "velmora-%04d.png", n);
+        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            std::fprintf(stderr, "velmora: %s: %s\n", name, std::strerror(errno));
+            return;
+        }
+        ::close(fd);
+        std::string error;
+        if (!writePng(name, picture, error)) {
+            std::fprintf(stderr, "velmora: %s: %s\n", name, error.c_str());
+            ::unlink(name);
+            return;
+        }
+        if (walkFrame >= 0) {
+            // The frame number finds the same picture in a replay of a recording of this walk.
+            std::printf("velmora: %s shows frame %ld\n", name, walkFrame);
+            std::fflush(stdout);
+        } else {
+            // On the error stream with the window's other notes: standard output is the program's.
+            std::fprintf(stderr, "velmora: screenshot saved as %s\n", name);
+        }
+        return;
+    }
+    std::fprintf(stderr, "velmora: velmora-0001.png to velmora-%04d.png are all taken; no screenshot saved\n",
+                 kMaxScreenshots);
 }
 
 void SdlFrontEnd::stick(uint64_t atNs)
@@ -302,8 +434,7 @@ void SdlFrontEnd::stick(uint64_t atNs)
     e.present = true;
     e.x = x < -1.0 ? -1.0 : x;
     e.y = y < -1.0 ? -1.0 : y;
-    e.hostNs = atNs;
-    input_.push(e);
+    push(e, atNs);
 }
 
 }   // namespace host

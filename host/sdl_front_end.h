@@ -1,7 +1,7 @@
 #pragma once
-// The window's side of the program: SDL's video, the window, its events and the game controller,
-// all on the process's main thread. The machine runs on a thread of its own; the two meet only in
-// the latest finished frame, the input queue and the window requests below.
+// The window's side of the program: SDL's events, the window and the game controller, all on the
+// process's main thread. The machine runs on a thread of its own; the two meet only in the latest
+// finished frame, the input queue and the window requests below.
 
 #include <SDL.h>
 
@@ -11,16 +11,23 @@
 
 #include "host/input_queue.h"
 #include "host/latest_frame.h"
+#include "host/options.h"
 #include "host/sdl_window.h"
 
 namespace host {
 
 class SdlFrontEnd {
 public:
-    SdlFrontEnd(InputQueue& input, LatestFrame& frames) : input_(input), frames_(frames) { }
+    SdlFrontEnd(const Options& options, InputQueue& input, LatestFrame& frames)
+        : options_(options), input_(input), frames_(frames)
+    { }
     ~SdlFrontEnd();
     SdlFrontEnd(const SdlFrontEnd&) = delete;
     SdlFrontEnd& operator=(const SdlFrontEnd&) = delete;
+
+    // Before the machine starts: SDL's events and the game controller, so that the program's
+    // probe of the game port at start-up finds a controller that is plugged in. True when one is.
+    bool start();
 
     // ---- called from the machine's thread ----
     // Opens or closes the window and waits until that is done; false when no window could open.
@@ -29,11 +36,11 @@ public:
     void frameReady();
     // The program has ended.
     void machineFinished();
-    // Whether the mouse is captured while the window has the focus: in the graphics modes,
-    // where it walks; on the text screen it stays free, for the window's own buttons.
-    void captureMouse(bool on);
-    // Keys pressed in the window (not its own Alt+Enter and F12) since it opened, and whether
-    // it was asked to close.
+    // Whether the mouse may be captured: in the graphics modes, where it walks; on the text
+    // screen it stays free, for the window's own buttons.
+    void allowMouseCapture(bool on);
+    // Keys pressed in the window (not its own Alt+Enter, F12 and Ctrl+F10) since it opened, and
+    // whether it was asked to close.
     uint32_t keyPresses() const { return keyPresses_.load(); }
     bool closeRequested() const { return closeRequested_.load(); }
 
@@ -45,18 +52,24 @@ private:
     enum class Want : uint8_t { Nothing, Open, Close };
 
     void wake();
-    void applyCapture();
     bool serviceRequests();   // false once the machine has finished
     bool openWindow();
     void closeWindow();
     void handle(const SDL_Event& e);
     void key(const SDL_KeyboardEvent& e);
+    void mouseMotion(const SDL_MouseMotionEvent& e, uint64_t atNs);
+    void captureMouse(bool on);
+    void applyCaptureAllowed();
     // Saves picture as the next screenshot; walkFrame >= 0 is its frame of the walk.
     void screenshot(const platform::Picture& picture, long walkFrame);
+    void push(InputEvent e, uint64_t atNs);
     void pushKey(uint8_t scanCode, uint64_t atNs);
-    void openController();
+    void pushButtons(uint16_t buttons, uint64_t atNs);
+    bool openController();
+    void controllerRemoved(SDL_JoystickID id, uint64_t atNs);
     void stick(uint64_t atNs);
 
+    const Options& options_;
     InputQueue& input_;
     LatestFrame& frames_;
     SdlWindow window_;
@@ -64,6 +77,10 @@ private:
     platform::Picture shown_;   // the picture on display, for screenshots
     long shownFrame_ = -1;      // its frame of the walk, or -1
     platform::Picture shot_;    // a screenshot the machine took
+    bool eventsUp_ = false;
+    bool captured_ = false;
+    double mouseRestX_ = 0.0;   // the fractions of a mickey that sensitivity leaves over
+    double mouseRestY_ = 0.0;
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -71,9 +88,8 @@ private:
     bool answered_ = false;
     bool answer_ = false;
     bool finished_ = false;
-    std::atomic<uint32_t> wakeEvent_{0};   // SDL's event number for a wake-up, 0 before video is up
-    std::atomic<bool> captureWanted_{false};
-    bool captureApplied_ = false;   // the main thread's own
+    std::atomic<uint32_t> wakeEvent_{0};   // SDL's event number for a wake-up, 0 before events are up
+    std::atomic<bool> captureAllowed_{false};
     std::atomic<uint32_t> keyPresses_{0};
     std::atomic<bool> closeRequested_{false};
 };

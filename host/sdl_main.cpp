@@ -93,7 +93,10 @@ public:
     }
 
     void videoModeSetting(const platform::Machine&) override { standardInput_.reset(); }
-    void videoModeSet(const platform::Machine&, bool graphics) override { frontEnd_.captureMouse(graphics); }
+    void videoModeSet(const platform::Machine&, bool graphics) override
+    {
+        frontEnd_.allowMouseCapture(graphics);
+    }
 
     // The console read takes the first key of the window's and the terminal's (or of standard
     // input, whatever it is, until it ends): each call waits a little for either, and the
@@ -259,11 +262,33 @@ private:
 int main(int argc, char** argv)
 {
     host::Options options;
+    // The file first, then the command line over it.
+    const std::optional<std::string> configPath = host::configPath();
+    if (configPath.has_value()) {
+        for (const std::string& message : host::readConfigFile(*configPath, options)) {
+            std::fprintf(stderr, "velmora: %s\n", message.c_str());
+        }
+    }
     const host::ParseResult parsed =
         host::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options);
     switch (parsed.action) {
     case host::Action::Help: std::fputs(host::helpText().c_str(), stdout); return 0;
     case host::Action::Version: std::fputs(host::versionLine().c_str(), stdout); return 0;
+    case host::Action::PrintConfig: std::fputs(host::configText(options).c_str(), stdout); return 0;
+    case host::Action::SaveConfig: {
+        std::string error;
+        if (!configPath.has_value()) {
+            std::fprintf(stderr,
+                         "velmora: neither XDG_CONFIG_HOME nor HOME names a folder for the settings\n");
+            return 1;
+        }
+        if (!host::saveConfig(*configPath, options, error)) {
+            std::fprintf(stderr, "velmora: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("velmora: settings saved to %s\n", configPath->c_str());
+        return 0;
+    }
     case host::Action::Error:
         std::fprintf(stderr, "velmora: %s\n%s", parsed.message.c_str(), host::usageLine().c_str());
         return 2;
@@ -303,14 +328,15 @@ int main(int argc, char** argv)
 
     host::InputQueue input;
     host::LatestFrame frames;
-    host::SdlFrontEnd frontEnd(input, frames);
+    host::SdlFrontEnd frontEnd(options, input, frames);
+    const bool joystick = frontEnd.start();
     int status = 0;
     std::thread machineThread([&] {
         WindowHost windowHost(frontEnd, input, frames);
         platform::Machine machine(windowHost);
         windowHost.attach(machine);
         machine.setMousePresent(true);
-        machine.setJoystick(false);
+        machine.setJoystick(joystick);
         if (options.playPath) {
             machine.setJoystick(played.usesJoystick);
             windowHost.play(played);

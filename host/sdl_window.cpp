@@ -1,24 +1,30 @@
-// The window: the scan-out scaled to a 4:3 area, as a monitor shows every one of these modes.
+// The window: the scan-out scaled by host/scaler.h into the window, black around it.
 
 #include "host/sdl_window.h"
 
 namespace host {
 
-bool SdlWindow::open(std::string& error)
+bool SdlWindow::open(const Options& options, std::string& error)
 {
     if (window_ != nullptr) {
         return true;
     }
-    window_ = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                               SDL_WINDOW_RESIZABLE);
+    scale_ = options.scale;
+    const uint32_t flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    window_ = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.windowWidth,
+                               options.windowHeight, flags);
     if (window_ == nullptr) {
         error = SDL_GetError();
         return false;
     }
-    // The machine never waits for this renderer, so waiting for the host display's retrace
-    // only trades latency for tearing; off, a key shows as soon as a frame has seen it.
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    // The machine never waits for this renderer, so the host's vsync only trades tearing for up
+    // to one host frame of latency.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, options.vsync ? "1" : "0");
+    const uint32_t vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, vsync);
+    if (renderer_ == nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | vsync);
+    }
     if (renderer_ == nullptr) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
@@ -27,7 +33,6 @@ bool SdlWindow::open(std::string& error)
         close();
         return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     return true;
 }
 
@@ -54,37 +59,53 @@ void SdlWindow::show(const platform::Picture& picture)
     if (renderer_ == nullptr || picture.width <= 0 || picture.height <= 0) {
         return;
     }
-    if (texture_ == nullptr || textureWidth_ != picture.width || textureHeight_ != picture.height) {
-        if (texture_ != nullptr) {
-            SDL_DestroyTexture(texture_);
-        }
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     picture.width, picture.height);
-        textureWidth_ = picture.width;
-        textureHeight_ = picture.height;
-    }
-    SDL_UpdateTexture(texture_, nullptr, picture.rgb.data(), picture.width * 4);
     int w = 0;
     int h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    // A monitor shows every mode on the same 4:3 glass.
-    SDL_Rect area{0, 0, w, w * 3 / 4};
-    if (area.h > h) {
-        area.h = h;
-        area.w = h * 4 / 3;
+    const Area area = pictureArea(scale_, picture.width, picture.height, w, h);
+    if (area.w <= 0 || area.h <= 0) {
+        return;
     }
-    area.x = (w - area.w) / 2;
-    area.y = (h - area.h) / 2;
+    // Scaled here to the window's own pixels, so that the renderer copies them one to one
+    // whatever its own filter would do.
+    scaler_.scale(picture, scale_, area, scaled_);
+    if (texture_ == nullptr || textureWidth_ != area.w || textureHeight_ != area.h) {
+        if (texture_ != nullptr) {
+            SDL_DestroyTexture(texture_);
+        }
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, area.w,
+                                     area.h);
+        textureWidth_ = area.w;
+        textureHeight_ = area.h;
+        if (texture_ == nullptr) {
+            return;
+        }
+    }
+    SDL_UpdateTexture(texture_, nullptr, scaled_.data(), area.w * 4);
+    const SDL_Rect target{area.x, area.y, area.w, area.h};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &area);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
 }
 
-void SdlWindow::toggleFullscreen()
+bool SdlWindow::fullscreen() const
 {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void SdlWindow::setFullscreen(bool on)
+{
+    if (window_ != nullptr) {
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+}
+
+void SdlWindow::setTitle(const char* title)
+{
+    if (window_ != nullptr) {
+        SDL_SetWindowTitle(window_, title);
+    }
 }
 
 }   // namespace host

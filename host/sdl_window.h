@@ -5,7 +5,10 @@
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
+#include "host/options.h"
+#include "host/scaler.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -18,14 +21,16 @@ public:
     SdlWindow& operator=(const SdlWindow&) = delete;
 
     // False with SDL's reason in error when no window can be had.
-    bool open(std::string& error);
+    bool open(const Options& options, std::string& error);
     void close();
     bool isOpen() const { return window_ != nullptr; }
     SDL_Window* handle() const { return window_; }
 
-    // Shows the picture; with the host's vsync on this waits for the host display's retrace.
+    // Shows the picture; with vsync on this waits for the host display's retrace.
     void show(const platform::Picture& picture);
-    void toggleFullscreen();
+    bool fullscreen() const;
+    void setFullscreen(bool on);
+    void setTitle(const char* title);
 
 private:
     SDL_Window* window_ = nullptr;
@@ -33,6 +38,9 @@ private:
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0;
     int textureHeight_ = 0;
+    ScaleMode scale_ = ScaleMode::Sharp;
+    Scaler scaler_;
+    std::vector<uint32_t> scaled_;
 };
 
 }   // namespace host

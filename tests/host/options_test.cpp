@@ -9,6 +9,15 @@ namespace {
 
 using host::Action;
 
+std::string joined(const std::vector<std::string>& args)
+{
+    std::string text;
+    for (const std::string& a : args) {
+        text += a + " ";
+    }
+    return text;
+}
+
 struct Case {
     std::vector<std::string> args;
     Action action;
@@ -45,13 +54,12 @@ TEST(CommandLine, ActionsModeAndErrors)
          "--record and --play cannot go together"},
         {{"--force", "2"}, Action::Error, nullptr, "--force goes with --record"},
         {{"--force", "--help"}, Action::Help, nullptr, nullptr},
+        {{"--scale"}, Action::Error, nullptr, "--scale needs a value (MODE)"},
+        {{"--print-config", "--save-config"}, Action::PrintConfig, nullptr, nullptr},
+        {{"--save-config", "3"}, Action::SaveConfig, "3", nullptr},
     };
     for (const Case& c : cases) {
-        std::string joined;
-        for (const std::string& a : c.args) {
-            joined += a + " ";
-        }
-        SCOPED_TRACE(joined);
+        SCOPED_TRACE(joined(c.args));
         host::Options options;
         const host::ParseResult result = host::parseCommandLine(c.args, options);
         EXPECT_EQ(result.action, c.action);
@@ -78,6 +86,124 @@ TEST(CommandLine, RecordingAndPlayingNameTheirFiles)
     EXPECT_EQ(play.playPath, "walk.txt");
     EXPECT_FALSE(play.recordPath.has_value());
     EXPECT_FALSE(play.force);
+}
+
+// Each setting's values as the command line and the file take them, and the settings in force
+// printed back in the file's form.
+struct ValueCase {
+    std::vector<std::string> args;
+    const char* printed;   // the line of configText that must be there; nullptr: an error
+};
+
+TEST(CommandLine, SettingsAndTheirValues)
+{
+    const ValueCase cases[] = {
+        {{}, "scale = sharp"},
+        {{"--scale", "integer"}, "scale = integer"},
+        {{"--scale=nearest"}, "scale = nearest"},
+        {{"--scale", "Sharp"}, nullptr},
+        {{}, "window = 960x720"},
+        {{"--window", "1000x700"}, "window = 1000x700"},
+        {{"--window", "64x16384"}, "window = 64x16384"},
+        {{"--window", "63x700"}, nullptr},
+        {{"--window", "1000x16385"}, nullptr},
+        {{"--window", "1000"}, nullptr},
+        {{"--window", "+1000x700"}, nullptr},
+        {{"--window", "1000x700x3"}, nullptr},
+        {{"--window", "99999999999x700"}, nullptr},
+        {{}, "fullscreen = no"},
+        {{"--fullscreen"}, "fullscreen = yes"},
+        {{"--fullscreen", "--fullscreen=no"}, "fullscreen = no"},
+        {{"--fullscreen=maybe"}, nullptr},
+        {{}, "vsync = off"},
+        {{"--vsync", "on"}, "vsync = on"},
+        {{"--vsync", "sometimes"}, nullptr},
+        {{}, "mouse-sensitivity = 1"},
+        {{"--mouse-sensitivity", "2.5"}, "mouse-sensitivity = 2.5"},
+        {{"--mouse-sensitivity", "0.25"}, "mouse-sensitivity = 0.25"},
+        {{"--mouse-sensitivity", "0"}, nullptr},
+        {{"--mouse-sensitivity", "-1"}, nullptr},
+        {{"--mouse-sensitivity", "101"}, nullptr},
+        {{"--mouse-sensitivity", "inf"}, nullptr},
+        {{"--mouse-sensitivity", "nan"}, nullptr},
+        {{"--mouse-sensitivity", "0x10"}, nullptr},
+        {{"--mouse-sensitivity", "1e2"}, nullptr},
+        {{"--mouse-sensitivity", "2,5"}, nullptr},
+        {{}, "no-mouse-grab = no"},
+        {{"--no-mouse-grab"}, "no-mouse-grab = yes"},
+        {{}, "stats = no"},
+        {{"--stats"}, "stats = yes"},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        host::Options options;
+        const host::ParseResult result = host::parseCommandLine(c.args, options);
+        if (c.printed == nullptr) {
+            EXPECT_EQ(result.action, Action::Error);
+            // The message names the value that is wrong.
+            const std::string& last = c.args.back();
+            const std::string value =
+                last.find('=') == std::string::npos ? last : last.substr(last.find('=') + 1);
+            EXPECT_NE(result.message.find(value), std::string::npos) << result.message;
+            continue;
+        }
+        EXPECT_EQ(result.action, Action::Run) << result.message;
+        EXPECT_NE(host::configText(options).find("\n" + std::string(c.printed) + "\n"), std::string::npos)
+            << host::configText(options);
+    }
+}
+
+TEST(ConfigFile, ReadsItsLinesAndNamesEveryBadOne)
+{
+    host::Options options;
+    const std::vector<std::string> messages =
+        host::readConfig("# my settings\n"
+                         "\n"
+                         "scale = integer\n"
+                         "  window=1000x700  \r\n"
+                         "fullscreen\n"
+                         "vsync = on # the monitor tears\n"
+                         "colour = blue\n"
+                         "help = yes\n"
+                         "mouse-sensitivity =\n"
+                         "mouse-sensitivity = 3\n"
+                         "no-mouse-grab = yes\n",
+                         "/home/u/.config/velmora/velmora.conf", options);
+    const std::vector<std::string> expected = {
+        "/home/u/.config/velmora/velmora.conf:5: not a key = value line",
+        "/home/u/.config/velmora/velmora.conf:6: vsync = on # the monitor tears: the value is neither on nor "
+        "off",
+        "/home/u/.config/velmora/velmora.conf:7: unknown setting \"colour\"",
+        "/home/u/.config/velmora/velmora.conf:8: unknown setting \"help\"",
+        "/home/u/.config/velmora/velmora.conf:9: mouse-sensitivity has no value",
+    };
+    EXPECT_EQ(messages, expected);
+    // The good lines hold; the bad ones changed nothing.
+    EXPECT_EQ(options.scale, host::ScaleMode::Integer);
+    EXPECT_EQ(options.windowWidth, 1000);
+    EXPECT_EQ(options.windowHeight, 700);
+    EXPECT_FALSE(options.fullscreen);
+    EXPECT_FALSE(options.vsync);
+    EXPECT_DOUBLE_EQ(options.mouseSensitivity, 3.0);
+    EXPECT_FALSE(options.mouseGrab);
+}
+
+TEST(ConfigFile, WhatIsPrintedReadsBackToTheSameSettingsAndTheCommandLineWins)
+{
+    host::Options saved;
+    ASSERT_EQ(host::parseCommandLine({"--scale", "nearest", "--window", "800x600", "--fullscreen", "--vsync",
+                                      "on", "--mouse-sensitivity", "0.5", "--no-mouse-grab", "--stats"},
+                                     saved)
+                  .action,
+              Action::Run);
+    host::Options read;
+    EXPECT_TRUE(host::readConfig(host::configText(saved), "velmora.conf", read).empty());
+    EXPECT_EQ(host::configText(read), host::configText(saved));
+
+    ASSERT_EQ(host::parseCommandLine({"--scale", "sharp", "--fullscreen=no"}, read).action, Action::Run);
+    EXPECT_EQ(read.scale, host::ScaleMode::Sharp);
+    EXPECT_FALSE(read.fullscreen);
+    EXPECT_EQ(read.windowWidth, 800);   // the file's, where the command line says nothing
 }
 
 TEST(CommandLine, HelpNamesEveryOptionOfTheUsageLine)

@@ -2,7 +2,8 @@
 # The command line as a user meets it, with an X server there to open a window on: --help, -h
 # and --version print and end with status 0 before any window opens, even with a mode given;
 # an unknown option prints what is wrong and the usage line and ends with status 2, and so do a
-# walk to play that cannot be read and a recording that cannot be written.
+# walk to play that cannot be read and a recording that cannot be written. Then the settings
+# file, in a folder of the test's own.
 set -euo pipefail
 velmora=$1
 data=$2
@@ -31,7 +32,7 @@ cases=(
     "--record $work/new.txt --play $work/bad.txt|2|^velmora: --record and --play cannot go together$"
     "--force 2|2|^velmora: --force goes with --record$"
     "--help 2|0|^usage: velmora .*\[mode\]$"
-    "-h|0|^  -h, --help "
+    "-h|0|^  --mouse-sensitivity N "
     "--version 2|0|^velmora [0-9]"
     "--bogus 2|2|^velmora: unknown option --bogus$"
     "2 --fullscreen=|2|^usage: velmora "
@@ -53,4 +54,32 @@ done
 for made in no-folder new.txt; do
     [ ! -e "$work/$made" ] || { echo "a refused run left $made"; failed=1; }
 done
-exit "$failed"
+[ "$failed" -eq 0 ] || exit 1
+
+# The settings file: read at start, a bad line named by file and line and left out, the command
+# line over it, written only when asked.
+fail() { echo "$*"; cat "$work/out.txt" "$work/err.txt"; exit 1; }
+conf=$XDG_CONFIG_HOME/velmora/velmora.conf
+"$velmora" --print-config >"$work/out.txt" 2>"$work/err.txt" || fail "--print-config failed"
+grep -qx 'scale = sharp' "$work/out.txt" || fail "no default scale printed"
+[ ! -e "$XDG_CONFIG_HOME/velmora" ] || fail "--print-config wrote $XDG_CONFIG_HOME/velmora"
+
+mkdir -p "$(dirname "$conf")"
+printf 'scale = integer\nthis is wrong\nwindow = 1000x700\n' >"$conf"
+"$velmora" --print-config >"$work/out.txt" 2>"$work/err.txt" || fail "--print-config with a bad line failed"
+grep -qx 'scale = integer' "$work/out.txt" || fail "the file's scale is not in force"
+grep -qx 'window = 1000x700' "$work/out.txt" || fail "the line after the bad one is not in force"
+grep -qx "velmora: $conf:2: not a key = value line" "$work/err.txt" || fail "the bad line is not named"
+"$velmora" --scale nearest --print-config >"$work/out.txt" 2>"$work/err.txt" || fail "--print-config failed"
+grep -qx 'scale = nearest' "$work/out.txt" || fail "the command line does not win over the file"
+
+"$velmora" --window 800x600 --save-config >"$work/out.txt" 2>"$work/err.txt" || fail "--save-config failed"
+grep -qx "velmora: settings saved to $conf" "$work/out.txt" || fail "no line names the saved file"
+grep -qx 'window = 800x600' "$conf" || fail "the command line's window is not saved"
+grep -qx 'scale = integer' "$conf" || fail "the file's own scale is not saved"
+
+# Without XDG_CONFIG_HOME the file is under HOME's .config.
+mkdir "$work/home"
+env -u XDG_CONFIG_HOME HOME="$work/home" "$velmora" --vsync on --save-config >"$work/out.txt" 2>"$work/err.txt" ||
+    fail "--save-config under HOME failed"
+grep -qx 'vsync = on' "$work/home/.config/velmora/velmora.conf" || fail "nothing saved under HOME/.config"

@@ -17,7 +17,6 @@ pid=""
 trap 'kill "$pid" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
-export XDG_CONFIG_HOME=$work/config
 
 vgaRate=70.09      # mode 2: 25.175 MHz dot clock, 800 dots a line, 449 lines a frame
 minimumFps=65      # the default settings

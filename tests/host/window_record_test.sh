@@ -80,6 +80,9 @@ screenshot out.txt
 xdotool key Left Left           # grey keys: the 0xE0 prefix, then the keypad code
 hold KP_Right 0.3
 xdotool key s h
+# The window captures the mouse on a click (the click itself stays the window's).
+xdotool mousemove --window "$window" 300 200 click 1
+waitUntil "the mouse captured" eval '[ "$(xdotool getwindowname "$window")" = "Velmora - Ctrl+F10 releases the mouse" ]'
 xdotool mousemove_relative -- 40 0
 sleep 0.2
 xdotool mousemove_relative -- 0 -25

@@ -10,5 +10,7 @@ for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sle
 
 # What the system's display libraries keep until the process ends is not ours to report.
 export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The settings are the defaults: a user's own configuration file is never read, nor written.
+export XDG_CONFIG_HOME=$work/config
 # No OpenGL driver under Xvfb: the software renderer shows the same picture.
 export SDL_RENDER_DRIVER=software

@@ -1,0 +1,70 @@
+#pragma once
+// The picture as the window shows it. The machine's modes have from 200 to 360 rows, all shown on
+// the same 4:3 glass, so few of them fit a window by a whole number; each scaling here says how
+// the difference is taken up.
+//
+//   sharp:   every display pixel the same size in the 4:3 area; where a pixel's edge falls
+//            inside a window pixel, that one window pixel mixes the two by how much of it each
+//            covers (nearest neighbour to a large whole multiple, then a linear filter down to
+//            the area, taken to its limit). No pixel is wider than another, and no edge is softer
+//            than one window pixel.
+//   integer: the largest whole multiple k that fits the window, k x k window pixels per display
+//            pixel, black around it.
+//   nearest: nearest neighbour to the 4:3 area: sharp, but columns and rows of two sizes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace host {
+
+enum class ScaleMode : uint8_t { Sharp, Integer, Nearest };
+
+std::optional<ScaleMode> scaleModeFromName(const std::string& name);
+const char* scaleModeName(ScaleMode mode);
+
+struct Area {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    bool operator==(const Area&) const = default;
+};
+
+// Where a width x height picture goes in a windowWidth x windowHeight window.
+Area pictureArea(ScaleMode mode, int width, int height, int windowWidth, int windowHeight);
+
+// Scales pictures to their area, keeping its tables from one frame to the next.
+class Scaler {
+public:
+    // out gets area.w x area.h pixels, 0x00RRGGBB, row after row.
+    void scale(const platform::Picture& picture, ScaleMode mode, const Area& area,
+               std::vector<uint32_t>& out);
+
+    // One window pixel along an axis: index `first` with weight `weight` of 256, the next
+    // display pixel with the rest.
+    struct Tap {
+        int first = 0;
+        uint32_t weight = 256;
+    };
+    // The taps of `to` window pixels over `from` display pixels.
+    static std::vector<Tap> taps(ScaleMode mode, int from, int to);
+
+private:
+    struct Axis {
+        ScaleMode mode = ScaleMode::Sharp;
+        int from = 0;
+        int to = 0;
+        std::vector<Tap> taps;
+    };
+    static void update(Axis& axis, ScaleMode mode, int from, int to);
+
+    Axis columns_;
+    Axis rows_;
+    std::vector<uint32_t> wideRows_;   // every display row scaled across
+};
+
+}   // namespace host

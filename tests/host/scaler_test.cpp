@@ -1,0 +1,180 @@
+#include "host/scaler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::Area;
+using host::ScaleMode;
+
+// The modes' sizes and the windows a user meets: the default, the one the old scaling showed
+// rows of two sizes in, a full-HD full screen, and a window made small by hand.
+struct Size {
+    int w;
+    int h;
+};
+constexpr Size kModes[] = {{256, 240}, {256, 256}, {320, 200}, {320, 240},
+                           {360, 270}, {360, 360}, {400, 300}};
+constexpr Size kWindows[] = {{960, 720}, {1000, 700}, {1920, 1080}, {1440, 1080}, {700, 1000}, {641, 480}};
+
+platform::Picture noise(int w, int h)
+{
+    platform::Picture p;
+    p.width = w;
+    p.height = h;
+    p.rgb.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    std::mt19937 random(static_cast<uint32_t>(w * 1000 + h));
+    for (uint32_t& px : p.rgb) {
+        px = random() & 0xFFFFFFu;
+    }
+    return p;
+}
+
+uint32_t at(const platform::Picture& p, int x, int y)
+{
+    return p.rgb[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)];
+}
+
+TEST(PictureArea, WhereEachScalingPutsThePicture)
+{
+    struct Case {
+        ScaleMode mode;
+        Size picture;
+        Size window;
+        Area area;
+    };
+    const Case cases[] = {
+        // The 4:3 glass, centred.
+        {ScaleMode::Sharp, {400, 300}, {960, 720}, {0, 0, 960, 720}},
+        {ScaleMode::Sharp, {320, 200}, {1000, 700}, {33, 0, 933, 700}},
+        {ScaleMode::Nearest, {360, 360}, {700, 1000}, {0, 237, 700, 525}},
+        // The largest whole multiple that fits, square pixels, centred.
+        {ScaleMode::Integer, {400, 300}, {1000, 700}, {100, 50, 800, 600}},
+        {ScaleMode::Integer, {320, 200}, {1000, 700}, {20, 50, 960, 600}},
+        {ScaleMode::Integer, {360, 360}, {1920, 1080}, {420, 0, 1080, 1080}},
+        // Not even once: shown on the glass like the others.
+        {ScaleMode::Integer, {400, 300}, {300, 300}, {0, 37, 300, 225}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(host::scaleModeName(c.mode)) + " " + std::to_string(c.picture.w) + "x" +
+                     std::to_string(c.picture.h) + " in " + std::to_string(c.window.w) + "x" +
+                     std::to_string(c.window.h));
+        const Area a = host::pictureArea(c.mode, c.picture.w, c.picture.h, c.window.w, c.window.h);
+        EXPECT_EQ(a.x, c.area.x);
+        EXPECT_EQ(a.y, c.area.y);
+        EXPECT_EQ(a.w, c.area.w);
+        EXPECT_EQ(a.h, c.area.h);
+    }
+}
+
+TEST(Scaler, IntegerGivesEveryPixelExactlyKByK)
+{
+    host::Scaler scaler;
+    std::vector<uint32_t> out;
+    for (const Size m : kModes) {
+        for (const Size win : kWindows) {
+            const Area a = host::pictureArea(ScaleMode::Integer, m.w, m.h, win.w, win.h);
+            const int k = a.w / m.w;
+            ASSERT_GE(k, 1);
+            ASSERT_EQ(a.w, k * m.w);
+            ASSERT_EQ(a.h, k * m.h);
+            const platform::Picture p = noise(m.w, m.h);
+            scaler.scale(p, ScaleMode::Integer, a, out);
+            long wrong = 0;
+            for (int y = 0; y < a.h; ++y) {
+                for (int x = 0; x < a.w; ++x) {
+                    wrong +=
+                        out[static_cast<size_t>(y) * static_cast<size_t>(a.w) + static_cast<size_t>(x)] !=
+                        at(p, x / k, y / k);
+                }
+            }
+            EXPECT_EQ(wrong, 0) << m.w << "x" << m.h << " in " << win.w << "x" << win.h;
+        }
+    }
+}
+
+// Along one axis of the sharp scaling: display pixel i covers [i * to / from, (i + 1) * to / from)
+// of the window; a window pixel wholly inside it is pure, and the one window pixel an edge falls in
+// mixes the two by what it covers of each, so the pitch is the same all across.
+TEST(Scaler, SharpTapsGiveEveryPixelTheSameWidthAndOneMixedPixelAtMost)
+{
+    for (const Size m : kModes) {
+        for (const Size win : kWindows) {
+            const Area a = host::pictureArea(ScaleMode::Sharp, m.w, m.h, win.w, win.h);
+            for (const auto& [from, to] : {std::pair{m.w, a.w}, std::pair{m.h, a.h}}) {
+                SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+                const std::vector<host::Scaler::Tap> taps = host::Scaler::taps(ScaleMode::Sharp, from, to);
+                ASSERT_EQ(taps.size(), static_cast<size_t>(to));
+                std::vector<double> cover(static_cast<size_t>(from), 0.0);
+                for (int j = 0; j < to; ++j) {
+                    const host::Scaler::Tap t = taps[static_cast<size_t>(j)];
+                    // The exact cover: the pixel's left part up to the next display pixel's edge.
+                    const double left = static_cast<double>(j) * from / to;
+                    const double right = static_cast<double>(j + 1) * from / to;
+                    ASSERT_EQ(t.first, static_cast<int>(left));
+                    const double edge = t.first + 1;
+                    const double share = right <= edge ? 1.0 : (edge - left) / (right - left);
+                    EXPECT_NEAR(t.weight / 256.0, share, 0.5 / 256 + 1e-9) << "window pixel " << j;
+                    cover[static_cast<size_t>(t.first)] += t.weight / 256.0;
+                    if (t.weight < 256) {
+                        ASSERT_LT(t.first + 1, from);
+                        cover[static_cast<size_t>(t.first) + 1] += 1.0 - t.weight / 256.0;
+                    }
+                }
+                const double pitch = static_cast<double>(to) / from;
+                for (int i = 0; i < from; ++i) {
+                    // Two edges, each rounded to 1/256 of a window pixel.
+                    EXPECT_NEAR(cover[static_cast<size_t>(i)], pitch, 1.0 / 256 + 1e-9)
+                        << "display pixel " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(Scaler, SharpPicturePixelsArePureOrBetweenTheirNeighbours)
+{
+    host::Scaler scaler;
+    std::vector<uint32_t> out;
+    const platform::Picture p = noise(320, 200);
+    const Area a = host::pictureArea(ScaleMode::Sharp, p.width, p.height, 1000, 700);
+    scaler.scale(p, ScaleMode::Sharp, a, out);
+    const auto columns = host::Scaler::taps(ScaleMode::Sharp, p.width, a.w);
+    const auto rows = host::Scaler::taps(ScaleMode::Sharp, p.height, a.h);
+    long wrong = 0;
+    for (int y = 0; y < a.h; ++y) {
+        for (int x = 0; x < a.w; ++x) {
+            const auto c = columns[static_cast<size_t>(x)];
+            const auto r = rows[static_cast<size_t>(y)];
+            const uint32_t got =
+                out[static_cast<size_t>(y) * static_cast<size_t>(a.w) + static_cast<size_t>(x)];
+            if (c.weight == 256 && r.weight == 256) {
+                wrong += got != at(p, c.first, r.first);
+                continue;
+            }
+            const int x1 = c.weight == 256 ? c.first : c.first + 1;
+            const int y1 = r.weight == 256 ? r.first : r.first + 1;
+            for (const int shift : {0, 8, 16}) {
+                int lo = 255;
+                int hi = 0;
+                for (const uint32_t n :
+                     {at(p, c.first, r.first), at(p, x1, r.first), at(p, c.first, y1), at(p, x1, y1)}) {
+                    lo = std::min(lo, static_cast<int>((n >> shift) & 0xFF));
+                    hi = std::max(hi, static_cast<int>((n >> shift) & 0xFF));
+                }
+                const int v = static_cast<int>((got >> shift) & 0xFF);
+                wrong += v < lo || v > hi;
+            }
+            wrong += (got >> 24) != 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+}   // namespace

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The scalings in a real window under Xvfb, mode 2 (320x200) in a 1000x700 window, where no
+# scaling by a whole number fills the 4:3 area: with --scale integer every display pixel is exactly
+# k x k window pixels, with --scale sharp (the default) every display pixel has the same pitch
+# and at most one soft window pixel at an edge, and nearest is the plain nearest neighbour. Each
+# window is checked against the replay's start view by picture_compare's model of its scaling,
+# and against another scaling's model, which must find it wrong, so the models tell them apart.
+#
+#     window_scale_test.sh VELMORA DATA_DIR PICTURE_COMPARE START_VIEW_PNG
+set -euo pipefail
+velmora=$1
+data=$2
+compare=$3
+startView=$4
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-scale.XXXXXX")
+xvfb=""
+pid=""
+trap 'kill "$pid" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
+cd "$data"
+
+fail() {
+    echo "$*"
+    [ -s "$work/compare.txt" ] && cat "$work/compare.txt"
+    cat "$work/out.txt"
+    exit 1
+}
+
+# scaling | a scaling whose model must not fit its window
+cases=("integer|sharp" "sharp|integer" "nearest|sharp")
+for c in "${cases[@]}"; do
+    IFS='|' read -r scale other <<<"$c"
+    "$velmora" --scale "$scale" --window 1000x700 2 >"$work/out.txt" 2>&1 </dev/null &
+    pid=$!
+    window=$(timeout 60 xdotool search --sync --name '^Velmora' | head -n 1) || fail "no window"
+    read -r width height < <(xdotool getwindowgeometry "$window" | awk '/Geometry/ { split($2, s, "x"); print s[1], s[2] }')
+    [ "${width}x${height}" = 1000x700 ] || fail "--window 1000x700 opened ${width}x${height}"
+    shown=0
+    for _ in $(seq 600); do
+        if import -silent -window "$window" "png:$work/window.png" 2>/dev/null &&
+            "$compare" --window="$scale" "$work/window.png" "$startView" >"$work/compare.txt" 2>&1; then
+            shown=1
+            break
+        fi
+        sleep 0.1
+    done
+    [ "$shown" -eq 1 ] || fail "--scale $scale: the window never showed the start view as $scale scaling gives it"
+    if "$compare" --window="$other" "$work/window.png" "$startView" >/dev/null 2>&1; then
+        fail "--scale $scale: the window fits the model of $other scaling too"
+    fi
+    xdotool windowfocus --sync "$window" key Escape
+    status=0
+    timeout 60 tail --pid="$pid" -f /dev/null || fail "the program did not end"
+    wait "$pid" || status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "exit status $status"
+done
