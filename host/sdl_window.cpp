@@ -2,6 +2,8 @@
 
 #include "host/sdl_window.h"
 
+#include "host/icon.h"
+
 namespace host {
 
 bool SdlWindow::open(const Options& options, std::string& error)
@@ -16,6 +18,12 @@ bool SdlWindow::open(const Options& options, std::string& error)
     if (window_ == nullptr) {
         error = SDL_GetError();
         return false;
+    }
+    std::vector<uint32_t> icon = drawIcon();
+    if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32,
+                                                                  kIconSize * 4, SDL_PIXELFORMAT_ARGB8888)) {
+        SDL_SetWindowIcon(window_, surface);
+        SDL_FreeSurface(surface);
     }
     // The machine never waits for this renderer, so the host's vsync only trades tearing for up
     // to one host frame of latency.

@@ -1,0 +1,15 @@
+#pragma once
+// The window's icon, drawn here: a corridor of brick walls running to a bright far end, seen
+// from its floor.
+
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+constexpr int kIconSize = 32;
+
+// kIconSize x kIconSize pixels, 0xAARRGGBB, row after row.
+std::vector<uint32_t> drawIcon();
+
+}   // namespace host
