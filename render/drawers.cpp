@@ -114,26 +114,6 @@ void solidRun(const ColumnRun& run, int32_t stride)
     }
 }
 
-// Rows from the current one until the texture row reaches texel end (exclusive), at least
-// one and at most left. The texture walk is monotonic and does not wrap; step 0 never moves.
-inline int32_t rowsBefore(int32_t end, uint32_t texRow, uint32_t step, int32_t left)
-{
-    if (step == 0) {
-        return left;
-    }
-    const int64_t gap = (static_cast<int64_t>(end) << 16) - static_cast<int32_t>(texRow);
-    int64_t rows = 0;
-    // A 32-bit divide where the gap allows it, which is always the case but for texture rows
-    // far outside the column: it is quicker than the 64-bit one.
-    if (gap <= UINT32_MAX) {
-        const uint32_t g = static_cast<uint32_t>(gap);
-        rows = g / step + (g % step != 0 ? 1 : 0);
-    } else {
-        rows = (gap + step - 1) / step;
-    }
-    return rows < 1 ? 1 : (rows < left ? static_cast<int32_t>(rows) : left);
-}
-
 // The rows of coloured texels of a see-through face, as spans of window rows; firstRow is the
 // run's first row. Returns the number of spans.
 struct ColouredRows {
@@ -169,25 +149,42 @@ void colouredRowsOneByOne(const ColumnRun& run, int32_t firstRow, ColouredRows& 
     }
 }
 
+// Rows of the run, counted from its first, before the texture row reaches texel end
+// (exclusive): a ceiling divide from the run's first texture row. The walk is magnified and
+// does not wrap, so the gap is positive and its rows are linear in it.
+inline int32_t rowsFromStart(int32_t end, uint32_t texRow, uint32_t step)
+{
+    const int64_t gap = (static_cast<int64_t>(end) << 16) - static_cast<int32_t>(texRow);
+    // A 32-bit divide where the gap allows it, which is always the case but for texture rows
+    // far outside the column: it is quicker than the 64-bit one.
+    if (gap <= UINT32_MAX) {
+        const uint32_t g = static_cast<uint32_t>(gap);
+        return static_cast<int32_t>(g / step + (g % step != 0 ? 1 : 0));
+    }
+    const int64_t rows = (gap + step - 1) / step;
+    return rows < INT32_MAX ? static_cast<int32_t>(rows) : INT32_MAX;
+}
+
 // A face nearer than its texture is tall draws each texel over several rows. The column is
 // taken as alternating runs of see-through and coloured texels, the rows of each run found by
 // one divide. A mirror is see-through but for its frame, a grille in long stripes, so this
-// costs a few divides per column instead of a test at every row.
+// costs a few divides per column instead of a test at every row. A texel step below one
+// means the texel after a run is the next one, so the walk from run to run needs no divide,
+// and each divide counts from the column's first row: the divides do not wait on each other.
 template <bool kClamp>
 void colouredRowsByTexelRuns(const ColumnRun& run, int32_t firstRow, ColouredRows& out)
 {
     const uint8_t* const source = run.source;
     const int32_t lastTexel = run.lastTexel;
     const uint32_t step = run.step;
-    uint32_t texRow = run.texRow;
-    int32_t row = firstRow;
-    int32_t left = run.count;
+    const int32_t count = run.count;
     // The texel of the last row: runs are looked for no farther, and the last one takes
     // every row left without a divide (rows clamped to the last texel stay in it).
     const int32_t lastReached =
-        texelOf<kClamp>(run.texRow + static_cast<uint32_t>(run.count - 1) * step, lastTexel);
-    while (left > 0) {
-        const int32_t v = texelOf<kClamp>(texRow, lastTexel);
+        texelOf<kClamp>(run.texRow + static_cast<uint32_t>(count - 1) * step, lastTexel);
+    int32_t v = texelOf<kClamp>(run.texRow, lastTexel);
+    int32_t done = 0;
+    while (done < count) {
         const bool clear = source[v] == 0;
         int32_t runEnd = v;
         if (run.runEnds != nullptr) {
@@ -197,13 +194,15 @@ void colouredRowsByTexelRuns(const ColumnRun& run, int32_t firstRow, ColouredRow
                 ++runEnd;
             }
         }
-        const int32_t rows = runEnd < lastReached ? rowsBefore(runEnd + 1, texRow, step, left) : left;
-        if (!clear) {
-            addColouredRows(out, row, row + rows - 1);
+        int32_t end = count;
+        if (runEnd < lastReached) {
+            end = std::clamp(rowsFromStart(runEnd + 1, run.texRow, step), done + 1, count);
         }
-        row += rows;
-        texRow += static_cast<uint32_t>(rows) * step;
-        left -= rows;
+        if (!clear) {
+            addColouredRows(out, firstRow + done, firstRow + end - 1);
+        }
+        done = end;
+        v = runEnd + 1;
     }
 }
 
