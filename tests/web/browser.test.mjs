@@ -162,16 +162,27 @@ test('mode 2 in Chromium: start view, walk, rate and Esc', { timeout: 300_000 },
             const b = await canvasPicture(page);
             return a.rgb.filter((p, i) => p !== b.rgb[i]).length;
         };
+        // On a busy machine a key may reach the program some frames after it was pressed, so
+        // each state is waited for (within kStepMs) rather than taken after a fixed frame count.
+        const until = async (done) => {
+            const deadline = Date.now() + kStepMs;
+            let count = await changed();
+            while (!done(count) && Date.now() < deadline) {
+                count = await changed();
+            }
+            return count;
+        };
+        const { width, height } = await canvasPicture(page);
+        const aTurn = width * height / 4;
         await page.keyboard.press('KeyS');
         await page.keyboard.down('ArrowLeft');
-        await framesLater(page, 2);
-        const turning = await changed();
+        const turning = await until((n) => n > aTurn);
         await page.evaluate(() => window.dispatchEvent(new Event('blur')));
-        await framesLater(page, 3);
-        const standing = await changed();
+        const standing = await until((n) => n * 4 < turning);
         await page.keyboard.up('ArrowLeft');
         await page.keyboard.press('KeyS');
         t.diagnostic(`pixels changed in 4 frames: ${turning} turning, ${standing} after the focus went`);
+        assert.ok(turning > aTurn, `${turning} pixels changed while ArrowLeft was held: no turn`);
         assert.ok(standing * 4 < turning, `${standing} pixels changed after the focus went, ${turning} while turning`);
     });
 
