@@ -62,7 +62,8 @@ void dosWrite(int handle, const char* data, size_t size);
 
 // While one lives, the C run-time's stdout and stderr are DOS handles 1 and 2: what the program
 // writes to them goes through dosWrite. Unbuffered, so that the screen keeps the order in which
-// the two were written. Where the C library cannot swap its streams they stay as they are.
+// the two were written. Under glibc the streams are swapped; under emscripten the writes to 1
+// and 2 are taken where the C library hands them to the system. Elsewhere they stay as they are.
 class ConsoleStreams {
 public:
     ConsoleStreams();

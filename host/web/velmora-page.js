@@ -235,19 +235,11 @@
             (handle === 2 ? console.error : console.log)(line);
         }
     }
-    // Every byte the program writes to its standard streams goes to the PC (web_main.cpp).
-    const toProgram = (handle) => (c) => {
-        if (c !== null && c !== undefined) {
-            window.Module._velmoraConsoleByte(handle, c);
-        }
-    };
 
     window.Module = {
         arguments: mode === null ? [] : [mode],
         print,
         printErr: print,
-        stdout: toProgram(1),
-        stderr: toProgram(2),
         velmoraConsoleText: consoleText,
         velmoraEvents: events,
         velmoraPoll: pollGamepad,

@@ -214,22 +214,7 @@ private:
     uint32_t frameStarts_ = 0;
 };
 
-// While the program runs, its standard streams are DOS's handles 1 and 2, on the text screen.
-bool programRunning = false;
-
 }   // namespace
-
-// The C library here cannot take other standard streams: the page gives this every byte written
-// to standard output (1) and standard error (2) instead.
-extern "C" EMSCRIPTEN_KEEPALIVE void velmoraConsoleByte(int handle, int byte)
-{
-    const char c = static_cast<char>(byte);
-    if (programRunning) {
-        platform::dosWrite(handle, &c, 1);
-    } else {
-        webConsoleText(handle, &c, 1);
-    }
-}
 
 int main(int argc, char** argv)
 {
@@ -240,10 +225,8 @@ int main(int argc, char** argv)
         web.attach(machine);
         machine.setMousePresent(true);
         machine.setJoystick(false);
-        programRunning = true;
         status = runVelmora(argc, argv);
         std::fflush(stdout);
-        programRunning = false;
         web.show(machine);
     }
     webEnded(status);

@@ -30,21 +30,32 @@ function runs() {
     return table;
 }
 
+// The runner with these arguments in the data folder, given `input` on its standard input.
+function replayWith(args, input = '') {
+    return new Promise((done) => {
+        const child = execFile(process.execPath, [replay, ...args],
+                               { cwd: data, timeout: 300_000, maxBuffer: 1 << 24 },
+                               (error, stdout, stderr) => done({ error, output: stdout + stderr }));
+        child.stdin.end(input);
+    });
+}
+
 function replayRun(run, out) {
-    const args = [replay, '--frames', run.frames, '--png', out];
+    const args = ['--frames', run.frames, '--png', out];
     if (run.script !== '') {
         args.push('--script', join(goldens, run.script));
     }
     args.push(run.mode);
-    return new Promise((done) => {
-        execFile(process.execPath, args, { cwd: data, timeout: 300_000, maxBuffer: 1 << 24 },
-                 (error, stdout, stderr) => done({ error, output: stdout + stderr }));
-    });
+    return replayWith(args);
+}
+
+function assertInputs() {
+    assert.ok(replay && existsSync(replay), `VELMORA_REPLAY_JS (${replay}) is no file`);
+    assert.ok(data && existsSync(join(data, 'resource.dat')), `VELMORA_DATA_DIR (${data}) holds no data`);
 }
 
 test('replay runner for node against the goldens', { concurrency: true }, async (t) => {
-    assert.ok(replay && existsSync(replay), `VELMORA_REPLAY_JS (${replay}) is no file`);
-    assert.ok(data && existsSync(join(data, 'resource.dat')), `VELMORA_DATA_DIR (${data}) holds no data`);
+    assertInputs();
     const table = runs();
     assert.ok(table.length > 0, 'runs.txt names no run');
     await Promise.all(table.map((run) =>
@@ -69,4 +80,20 @@ test('replay runner for node against the goldens', { concurrency: true }, async 
             assert.deepEqual(problems, [], `${run.name}: the replay's pictures are left in ${out}`);
             rmSync(out, { recursive: true, force: true });
         })));
+});
+
+// What the program writes reaches the text screen through DOS's handles here too, and the terminal
+// keeps its copy: the report, the menu and the echoed choice as the title's mode set finds them
+// (the keys as scripts/update-goldens gives them to the native runner).
+test('replay runner for node: the text screen of the report and the menu', async () => {
+    assertInputs();
+    const out = mkdtempSync(join(tmpdir(), 'velmora-web-golden-text-screen-'));
+    const screen = join(out, 'screen.png');
+    const { error, output } = await replayWith(['--frames', '1', '--screen-png', screen], 'x93');
+    assert.equal(error, null, `the replay failed: ${error}\n${output}`);
+    assert.match(output, /Select a screen mode: 3\n/, 'the terminal lost its copy of the menu');
+    assert.ok(existsSync(screen), 'the replay wrote no text screen');
+    const diff = comparePictures(readPng(join(goldens, 'text-screen', 'screen.png')), readPng(screen));
+    assert.equal(diff, '', `text-screen/screen.png: ${diff}; the replay's picture is left in ${out}`);
+    rmSync(out, { recursive: true, force: true });
 });
