@@ -19,35 +19,8 @@ textScreen=$5   # the replay's text screen of the report and menu (tests/goldens
 startView=$6    # the replay's start view of the 320x200 mode
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-window-text.XXXXXX")
-xvfb=""
-pid=""
-passed=0
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null || true
-        for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$pid" 2>/dev/null || true
-    fi
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
-    fi
-    if [ "$passed" -eq 1 ]; then
-        rm -rf "$work"
-    else
-        echo "pictures and logs kept in $work"
-    fi
-}
-trap cleanup EXIT
-
-fail() {
-    echo "$*"
-    for log in "$work"/*.txt; do
-        [ -s "$log" ] && { echo "--- $log"; cat "$log"; }
-    done
-    exit 1
-}
-
+logs="$work/*.txt"
+source "$(dirname "$(readlink -f "$0")")/window_run.sh"
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
 # A folder of the data files for each run: F12 writes its picture into the current folder.
