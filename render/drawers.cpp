@@ -293,6 +293,31 @@ void drawColoured(const ColumnRun& run, int32_t firstRow, ColouredRows& coloured
     }
 }
 
+// A solid face: every row of the slice, or (kOpen) the open ones.
+template <bool kClamp, bool kOpen>
+void solidColumn(const ColumnRun& run, int32_t firstRow)
+{
+    if (kOpen) {
+        drawOpenRows<kClamp>(run, firstRow, drawTarget.stride);
+    } else {
+        solidRun<kClamp>(run, drawTarget.stride);
+    }
+}
+
+template <bool kOpen>
+void wallColumn(WallSlice& slice)
+{
+    ColumnRun run;
+    if (!setUpRun(slice, run)) {
+        return;
+    }
+    if (insideColumn(run)) {
+        solidColumn<false, kOpen>(run, slice.topRow);
+    } else {
+        solidColumn<true, kOpen>(run, slice.topRow);
+    }
+}
+
 template <bool kOpen>
 void maskedColumn(WallSlice& slice)
 {
@@ -311,15 +336,7 @@ void maskedColumn(WallSlice& slice)
 
 void drawWallColumn(WallSlice& slice)
 {
-    ColumnRun run;
-    if (!setUpRun(slice, run)) {
-        return;
-    }
-    if (insideColumn(run)) {
-        solidRun<false>(run, drawTarget.stride);
-    } else {
-        solidRun<true>(run, drawTarget.stride);
-    }
+    wallColumn<false>(slice);
 }
 
 void drawMaskedColumn(WallSlice& slice)
@@ -329,15 +346,7 @@ void drawMaskedColumn(WallSlice& slice)
 
 void drawWallColumnOpen(WallSlice& slice)
 {
-    ColumnRun run;
-    if (!setUpRun(slice, run)) {
-        return;
-    }
-    if (insideColumn(run)) {
-        drawOpenRows<false>(run, slice.topRow, drawTarget.stride);
-    } else {
-        drawOpenRows<true>(run, slice.topRow, drawTarget.stride);
-    }
+    wallColumn<true>(slice);
 }
 
 void drawMaskedColumnOpen(WallSlice& slice)
