@@ -65,6 +65,7 @@ void resetProgramState()
     openRows = OpenRows{};
     behindSeeThrough = 0;
     columnPlane = nullptr;
+    rowsDrawn = 0;
     floorLimit = 0;
     skyLimit = 0;
     rowsAboveEye = 0;

@@ -1,11 +1,14 @@
 #include "raycast/rays.h"
 
+#include <algorithm>
+
 #include "display/video.h"
 #include "platform/pc.h"
 #include "raycast/view.h"
 #include "raycast/wrap.h"
 #include "render/floor.h"
 #include "render/slice.h"
+#include "render/tile.h"
 #include "world/player.h"
 #include "world/state.h"
 
@@ -121,30 +124,54 @@ int firstSkip()
     return wrapAbs(wrapSub(lineCoordinate(yLine), playerY)) >= wrapAbs(wrapSub(yAtXLine, playerY)) ? 1 : 0;
 }
 
+void castColumn(int32_t k)
+{
+    currentColumn = static_cast<int16_t>(k);
+    screenColumn = static_cast<uint16_t>(windowOrigin + drawPage + (k >> 2));
+    setUpRay(currentColumn);
+
+    mirrorDepth = 0;
+    behindSeeThrough = 0;
+    rowsDrawn = 0;
+    eyeX = playerX;
+    eyeY = playerY;
+    mirroredX = 0;
+    mirroredY = 0;
+    floorLimit = static_cast<int16_t>(viewHeight - 1);
+    skyLimit = 0;
+
+    walkers[xMajor](firstSkip());
+}
+
 void castColumns()
 {
     const auto pageColumn = static_cast<uint16_t>(windowOrigin + drawPage);
     // The columns of plane 0 first, then those of planes 1, 2 and 3: each plane is selected
     // once, and the draw page is not on display while it is drawn, so the order shows nowhere.
+    // Within a plane the columns go through the tile sixteen at a time.
     for (int32_t plane = 0; plane < 4; ++plane) {
         selectPlanes(static_cast<uint8_t>(1 << plane));
         columnPlane = platform::selectedPlane();
-        for (int32_t k = plane; k < viewWidth; k += 4) {
-            currentColumn = static_cast<int16_t>(k);
-            screenColumn = static_cast<uint16_t>(pageColumn + (k >> 2));
-            setUpRay(currentColumn);
-
-            mirrorDepth = 0;
-            behindSeeThrough = 0;
-            targetScreen();
-            eyeX = playerX;
-            eyeY = playerY;
-            mirroredX = 0;
-            mirroredY = 0;
-            floorLimit = static_cast<int16_t>(viewHeight - 1);
-            skyLimit = 0;
-
-            walkers[xMajor](firstSkip());
+        const int32_t planeColumns = (viewWidth - plane + 3) >> 2;
+        for (int32_t first = 0; first < planeColumns; first += kTileColumns) {
+            const int32_t columns = std::min(kTileColumns, planeColumns - first);
+            uint8_t* const screen = columnPlane + static_cast<uint16_t>(pageColumn + first);
+            for (int32_t j = 0; j < columns; ++j) {
+                const int32_t k = plane + ((first + j) << 2);
+                targetTile(j);
+                castColumn(k);
+                if (rowsDrawn != viewHeight) {
+                    // Rows no face drew keep what the page held: a face that draws nothing, or
+                    // an eye outside the walls' height. The column is drawn again over the
+                    // page's bytes, without showing its faces to an observer a second time.
+                    loadTileColumn(j, screen, pitch, viewHeight);
+                    const HitObserver observer = hitObserver;
+                    hitObserver = nullptr;
+                    castColumn(k);
+                    hitObserver = observer;
+                }
+            }
+            storeTile(screen, pitch, columns, viewHeight);
         }
     }
     currentColumn = viewWidth;

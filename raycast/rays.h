@@ -20,6 +20,9 @@ extern int16_t mirrorDepth;
 
 void updateHeading();
 void castColumns();
+// Window column k from its first face on, into drawTarget; castColumns calls it for each
+// column with the plane selected.
+void castColumn(int32_t k);
 // The ray of one window column from the tables: direction, slopes, steps, the crossings
 // behind the eye and the walker choice. castColumns calls it for each column.
 void setUpRay(int16_t column);

@@ -53,17 +53,22 @@ extern int16_t currentColumn;
 extern uint16_t screenColumn;   // window offset of row 0 of the current column in the draw page
 
 // Where the current column's pixels go. castColumns (raycast/) selects columnPlane once a
-// plane and points drawTarget at the screen column with targetScreen (render/slice.cpp); the
-// drawers write through it.
+// plane and points drawTarget at a column of the tile (render/tile.h); the drawers write
+// through it.
 struct DrawTarget {
     uint8_t* pixels = nullptr;   // receives window row 0 of the current column
     int16_t stride = 0;          // bytes from one row to the next
 };
 
 extern DrawTarget drawTarget;
-// The display plane of the current column, selected once per column: screen positions are
-// window offsets into it.
+// The display plane of the current column, selected once a plane: screen positions are window
+// offsets into it.
 extern uint8_t* columnPlane;
+
+// Rows of the current column drawn so far: every drawer adds the rows it writes, and each row is
+// written once. castColumns (raycast/) clears it at the start of a column and, when the column
+// ends with rows undrawn, draws the column again over the page's bytes.
+extern int32_t rowsDrawn;
 
 // Rows of the current column that farther faces may still fill: floor up to floorLimit (from
 // below), sky down to skyLimit (from above). castColumns (raycast/) opens them at the start of a

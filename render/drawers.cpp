@@ -10,9 +10,6 @@
 
 namespace {
 
-// How many rows ahead a strided drawer asks for the lines of display memory it will write.
-constexpr int32_t kScreenLinesAhead = 16;
-
 // One clipped slice, ready for a drawer loop.
 struct ColumnRun {
     const uint8_t* source = nullptr;     // the texture column
@@ -95,19 +92,9 @@ void solidRun(const ColumnRun& run, int32_t stride)
     const uint32_t step = run.step;
     uint32_t texRow = run.texRow;
     uint8_t* dest = run.dest;
-    int32_t i = run.count;
-    // On the screen every row is a line of display memory of its own, and the lines of this
-    // column have most often left the first-level cache since the last column of its plane:
-    // asking for them a few rows ahead lets their fetches overlap.
-    if (stride != 1) {
-        for (; i > kScreenLinesAhead; --i) {
-            __builtin_prefetch(dest + kScreenLinesAhead * stride, 1);
-            *dest = source[texelOf<kClamp>(texRow, lastTexel)];
-            dest += stride;
-            texRow += step;
-        }
-    }
-    for (; i > 0; --i) {
+    rowsDrawn += run.count;
+#pragma GCC unroll 4
+    for (int32_t i = run.count; i > 0; --i) {
         *dest = source[texelOf<kClamp>(texRow, lastTexel)];
         dest += stride;
         texRow += step;

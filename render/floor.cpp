@@ -162,6 +162,7 @@ void floorAndSky(const WallSlice& slice)
     if (floorRows > 0 && floorRows < viewHeight && slice.bottomRow >= 0) {
         // Row r of the floor is at the distance of row r - 1.
         eachRowPiece<kOpen>(slice.bottomRow + 1, floorRows, [&](int32_t first, int32_t count) {
+            rowsDrawn += count;
             uint8_t* dest = pixels + first * stride;
             if (floorOn) {
                 floorRun(dest, stride, rowDistance + first - 1, count, dirX, dirY);
@@ -175,6 +176,7 @@ void floorAndSky(const WallSlice& slice)
     const int16_t skyRows = static_cast<int16_t>(slice.topRow - skyLimit);
     if (skyRows > 0 && skyRows < viewHeight && slice.topRow <= viewHeight) {
         eachRowPiece<kOpen>(skyLimit, skyRows, [&](int32_t first, int32_t count) {
+            rowsDrawn += count;
             uint8_t* dest = pixels + first * stride;
             if (skyOn) {
                 skyRun(dest, stride, rowDistance + first, count, dirX, dirY);

@@ -13,6 +13,7 @@ DrawTarget drawTarget;
 OpenRows openRows;
 int16_t behindSeeThrough = 0;
 uint8_t* columnPlane = nullptr;
+int32_t rowsDrawn = 0;
 Fixed rowsAboveEye = 0;
 
 namespace {
@@ -68,11 +69,6 @@ void WallSlice::project(Fixed scale)
         topRow = clampRow((wideTop + 0xFFFF) >> 16);
         bottomRow = clampRow((wideBottom - 1) >> 16);
     }
-}
-
-void targetScreen()
-{
-    drawTarget = {columnPlane + screenColumn, pitch};
 }
 
 void updateEyeHeight()

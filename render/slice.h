@@ -49,7 +49,4 @@ inline void forEachOpenPiece(int32_t first, int32_t last, Draw draw)
 
 extern Fixed rowsAboveEye;
 
-// drawTarget on the screen column: columnPlane + screenColumn, stride pitch.
-void targetScreen();
-
 void updateEyeHeight();

@@ -1,6 +1,7 @@
-// castColumns against the straightforward composition: what lies behind a see-through or
-// mirror face met on the screen is drawn back to front into a column buffer, the face over it,
-// and the face's rows are copied to the screen. Both must give every byte of the draw page.
+// castColumns against the straightforward composition: each column drawn straight onto the
+// screen, and what lies behind a see-through or mirror face met there drawn back to front into
+// a column buffer, the face over it, and the face's rows copied to the screen. Both must give
+// every byte of the draw page.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,11 @@ using scene::Scene;
 
 std::vector<uint8_t> columnBuffer;
 bool onScreen = true;
+
+void targetScreen()
+{
+    drawTarget = {columnPlane + screenColumn, pitch};
+}
 
 void copyColumnBuffer(const WallSlice& slice)
 {
@@ -97,13 +103,18 @@ void straightforwardFace(WallFace& face, Fixed scale, uint16_t position, bool on
     }
 }
 
-// The frame by the straightforward composition.
+// The frame by the straightforward composition, column by column onto the screen.
 void straightforwardFrame()
 {
     columnBuffer.assign(static_cast<size_t>(viewHeight), 0);
     onScreen = true;
     faceHandler = straightforwardFace;
-    castColumns();
+    for (int k = 0; k < viewWidth; ++k) {
+        selectPlanes(static_cast<uint8_t>(1 << (k & 3)));
+        columnPlane = platform::selectedPlane();
+        drawTarget = {columnPlane + static_cast<uint16_t>(windowOrigin + drawPage + (k >> 2)), pitch};
+        castColumn(k);
+    }
     faceHandler = composeFace;
 }
 
@@ -145,6 +156,30 @@ void fillWindow(uint8_t value)
             platform::videoStore(static_cast<uint16_t>(drawPage + windowOrigin + rowOffset[r] + b), value);
         }
     }
+}
+
+// The window's bytes after a frame by each composition, each drawn over the same bytes, with
+// the tables of the window and pose brought up to date whatever the last pose was.
+constexpr uint8_t kFill = 0xA5;
+struct Frames {
+    std::vector<uint8_t> expected;   // straightforward
+    std::vector<uint8_t> got;        // castColumns
+};
+
+Frames bothFrames(const Scene& s)
+{
+    lastPlayerAngle = static_cast<Angle>(playerAngle - 1);
+    lastEyeHeight = eyeHeight - 1;
+    updateHeading();
+    updateEyeHeight();
+    Frames frames;
+    fillWindow(kFill);
+    straightforwardFrame();
+    frames.expected = windowBytes(s);
+    fillWindow(kFill);
+    castColumns();
+    frames.got = windowBytes(s);
+    return frames;
 }
 
 struct Mode {
@@ -199,19 +234,8 @@ TEST(Composition, EveryPoseGivesTheBytesOfTheStraightforwardOne)
             break;
         }
         s.setPose(x, y, static_cast<Angle>(any16(random)), any16(random));
-        // The tables of this window and pose, whatever the last pose was.
-        lastPlayerAngle = static_cast<Angle>(playerAngle - 1);
-        lastEyeHeight = eyeHeight - 1;
-        updateHeading();
-        updateEyeHeight();
-
-        fillWindow(0xA5);
-        straightforwardFrame();
-        const std::vector<uint8_t> expected = windowBytes(s);
-        fillWindow(0xA5);
-        castColumns();
-        const std::vector<uint8_t> got = windowBytes(s);
-        if (got != expected) {
+        const Frames frames = bothFrames(s);
+        if (frames.got != frames.expected) {
             ++differing;
             ADD_FAILURE() << "pose " << pose << ": " << width << "x" << height << " of " << screenWidth << "x"
                           << screenHeight << " at (" << x << ", " << y << ") angle " << playerAngle << " eye "
@@ -223,6 +247,28 @@ TEST(Composition, EveryPoseGivesTheBytesOfTheStraightforwardOne)
     }
     // The poses met see-through and mirror faces, or the comparison proves little.
     EXPECT_GT(seeThroughPoses, kPoses / 10) << seeThroughPoses;
+}
+
+// Rows that no face draws keep what the page held: here those of a face that blocks the walk
+// but has no type to draw. Wide enough for whole tiles in every plane, and narrow.
+TEST(Composition, RowsNoFaceDrawsKeepThePageBytes)
+{
+    Scene s(400, 300);
+    Scene::clearGrid();
+    for (int y = 0; y < kGridSize; ++y) {
+        Scene::setFaceX(1, y, 1);
+        worldGrid[y][3].faceX = WallFace{0, WallKind::Blocking};
+    }
+    for (const int16_t width : {400, 44}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        s.setWindow(width, 300);
+        s.setPose(cells(5.5), cells(16.5), 0x8000);
+        const Frames frames = bothFrames(s);
+        EXPECT_EQ(frames.got, frames.expected);
+        const auto kept = std::count(frames.got.begin(), frames.got.end(), kFill);
+        EXPECT_GT(kept, width) << "the page shows through nowhere";
+        EXPECT_LT(kept, static_cast<long>(frames.got.size()) - width) << "nothing drawn around the face";
+    }
 }
 
 }   // namespace
