@@ -8,6 +8,10 @@
 #include "resources/resource.h"
 #include "world/player.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // One clipped slice, ready for a drawer loop.
@@ -84,6 +88,44 @@ inline int32_t texelOf(uint32_t texRow, int32_t lastTexel)
     return kClamp ? clampedTexel(texRow, lastTexel) : static_cast<int32_t>(texRow >> 16);
 }
 
+#if defined(__x86_64__)
+// Sixteen rows at a time into consecutive bytes, for a face nearer than its texture is tall:
+// with a texel step below one, sixteen rows read at most sixteen neighbouring texels, so one
+// load of those and one byte shuffle give the sixteen pixels. The load stays inside the column
+// (at its end it starts higher up), which must be at least sixteen texels tall. Returns the rows
+// drawn, a multiple of sixteen.
+__attribute__((target("sse4.1"))) int32_t magnifiedRun(const ColumnRun& run)
+{
+    const uint8_t* const source = run.source;
+    const int32_t lastWindow = run.lastTexel + 1 - 16;
+    const __m128i lanes =
+        _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(static_cast<int>(run.step)));
+    const __m128i fourSteps = _mm_set1_epi32(static_cast<int>(run.step << 2));
+    uint32_t texRow = run.texRow;
+    uint8_t* dest = run.dest;
+    int32_t i = 0;
+    for (; i + 16 <= run.count; i += 16) {
+        const int32_t window = std::min<int32_t>(static_cast<int32_t>(texRow >> 16), lastWindow);
+        const __m128i base = _mm_set1_epi32(window);
+        __m128i row = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(texRow)), lanes);
+        __m128i texel[4];
+        for (__m128i& t : texel) {
+            t = _mm_sub_epi32(_mm_srli_epi32(row, 16), base);
+            row = _mm_add_epi32(row, fourSteps);
+        }
+        const __m128i offsets =
+            _mm_packus_epi16(_mm_packs_epi32(texel[0], texel[1]), _mm_packs_epi32(texel[2], texel[3]));
+        const __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + window));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_shuffle_epi8(texels, offsets));
+        dest += 16;
+        texRow += run.step << 4;
+    }
+    return i;
+}
+
+const bool haveShuffle = __builtin_cpu_supports("sse4.1");
+#endif
+
 template <bool kClamp>
 void solidRun(const ColumnRun& run, int32_t stride)
 {
@@ -92,9 +134,18 @@ void solidRun(const ColumnRun& run, int32_t stride)
     const uint32_t step = run.step;
     uint32_t texRow = run.texRow;
     uint8_t* dest = run.dest;
+    int32_t i = run.count;
     rowsDrawn += run.count;
+#if defined(__x86_64__)
+    if (!kClamp && stride == 1 && step < 0x10000 && lastTexel >= 15 && i >= 16 && haveShuffle) {
+        const int32_t done = magnifiedRun(run);
+        dest += done;
+        texRow += step * static_cast<uint32_t>(done);
+        i -= done;
+    }
+#endif
 #pragma GCC unroll 4
-    for (int32_t i = run.count; i > 0; --i) {
+    for (; i > 0; --i) {
         *dest = source[texelOf<kClamp>(texRow, lastTexel)];
         dest += stride;
         texRow += step;
