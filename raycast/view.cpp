@@ -67,7 +67,7 @@ void setupView()
     replaceBuffer(xPerYTable, viewWidth, "xPerYTable", kLineXPerYTable);
     replaceBuffer(yPerXTable, viewWidth, "yPerXTable", kLineYPerXTable);
     replaceBuffer(slopeFlags, viewWidth, "slopeFlags", kLineSlopeFlags);
-    replaceBuffer(rowDistance, viewHeight, "rowDistance", kLineRowDistance);
+    replaceBuffer(rowDistance, viewHeight + kRowDistanceSlack, "rowDistance", kLineRowDistance);
     viewChanged = 0;
 }
 

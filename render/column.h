@@ -30,6 +30,10 @@ struct ViewWindow {
 
 extern ViewWindow viewWindow;
 
+// rowDistance holds this many entries past the window's rows, zero, so that the floor caster
+// can read whole vectors of them.
+inline constexpr int32_t kRowDistanceSlack = 8;
+
 // The rest of the program names the members bare.
 inline int16_t& viewWidth = viewWindow.viewWidth;
 inline int16_t& viewHeight = viewWindow.viewHeight;

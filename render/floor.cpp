@@ -26,8 +26,12 @@ namespace {
 
 // Floor and sky runs are cast in two passes: the texel offsets of the whole run first, in a
 // loop of plain 32-bit arithmetic that the compiler turns into vector code, then one load and
-// one store per row. A run is shorter than the window, which is no taller than the screen.
-constexpr int32_t kMaxRun = kMaxScreenRows;
+// one store per row. The offsets are made kLanes at a time, past the run's end into the slack
+// of rowDistance and of the offsets buffer, so that the vector loop has no scalar tail: runs
+// are short, a few dozen rows, and a tail cost as much as the rest. A run is shorter than the
+// window, which is no taller than the screen.
+constexpr int32_t kLanes = kRowDistanceSlack;
+constexpr int32_t kMaxRun = kMaxScreenRows + kLanes;
 
 // Clones exist for x86 only; other targets (WebAssembly among them) build the one version.
 #if defined(__x86_64__) || defined(__i386__)
@@ -42,11 +46,14 @@ constexpr int32_t kMaxRun = kMaxScreenRows;
 VELMORA_AVX2_CLONES void floorOffsets(uint16_t* offsets, const Fixed* distances, int32_t count,
                                       uint32_t originX, uint32_t originY, uint32_t dirX, uint32_t dirY)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        const uint32_t d = static_cast<uint32_t>(distances[i]);
-        const uint32_t x = originX + ((d * dirX) >> 16);
-        const uint32_t y = originY + ((d * dirY) >> 16);
-        offsets[i] = static_cast<uint16_t>(((x >> 4) & 0xFC0) | ((y >> 10) & 0x3F));
+    for (int32_t i = 0; i < count; i += kLanes) {
+#pragma GCC unroll 8
+        for (int32_t lane = i; lane < i + kLanes; ++lane) {
+            const uint32_t d = static_cast<uint32_t>(distances[lane]);
+            const uint32_t x = originX + ((d * dirX) >> 16);
+            const uint32_t y = originY + ((d * dirY) >> 16);
+            offsets[lane] = static_cast<uint16_t>(((x >> 4) & 0xFC0) | ((y >> 10) & 0x3F));
+        }
     }
 }
 
@@ -63,15 +70,18 @@ VELMORA_AVX2_CLONES void skyOffsets(uint16_t* offsets, const Fixed* distances, i
                                     uint32_t originX, uint32_t originY, Fixed dirX, Fixed dirY,
                                     uint32_t origin)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t d = distances[i];
-        const int32_t high = d >> 16;
-        const int32_t low = d & 0xFFFF;
-        const uint32_t x =
-            originX + static_cast<uint32_t>(high * dirX) + static_cast<uint32_t>((low * dirX) >> 16);
-        const uint32_t y =
-            originY + static_cast<uint32_t>(high * dirY) + static_cast<uint32_t>((low * dirY) >> 16);
-        offsets[i] = static_cast<uint16_t>(origin + (((x >> 6) & 0xFF00) | ((y >> 14) & 0xFF)));
+    for (int32_t i = 0; i < count; i += kLanes) {
+#pragma GCC unroll 8
+        for (int32_t lane = i; lane < i + kLanes; ++lane) {
+            const int32_t d = distances[lane];
+            const int32_t high = d >> 16;
+            const int32_t low = d & 0xFFFF;
+            const uint32_t x =
+                originX + static_cast<uint32_t>(high * dirX) + static_cast<uint32_t>((low * dirX) >> 16);
+            const uint32_t y =
+                originY + static_cast<uint32_t>(high * dirY) + static_cast<uint32_t>((low * dirY) >> 16);
+            offsets[lane] = static_cast<uint16_t>(origin + (((x >> 6) & 0xFF00) | ((y >> 14) & 0xFF)));
+        }
     }
 }
 
