@@ -172,7 +172,7 @@ inline void addColouredRows(ColouredRows& out, int32_t first, int32_t last)
     out.spans[out.count++] = {static_cast<int16_t>(first), static_cast<int16_t>(last)};
 }
 
-// Row by row, for a face at its texture's size or smaller, where texel runs are short.
+// Row by row, for a face at half its texture's size or smaller, where texel runs are short.
 template <bool kClamp>
 void colouredRowsOneByOne(const ColumnRun& run, int32_t firstRow, ColouredRows& out)
 {
@@ -188,8 +188,8 @@ void colouredRowsOneByOne(const ColumnRun& run, int32_t firstRow, ColouredRows& 
 }
 
 // Rows of the run, counted from its first, before the texture row reaches texel end
-// (exclusive): a ceiling divide from the run's first texture row. The walk is magnified and
-// does not wrap, so the gap is positive and its rows are linear in it.
+// (exclusive): a ceiling divide from the run's first texture row. The walk goes down the
+// column and does not wrap, so the gap is positive and its rows are linear in it.
 inline int32_t rowsFromStart(int32_t end, uint32_t texRow, uint32_t step)
 {
     const int64_t gap = (static_cast<int64_t>(end) << 16) - static_cast<int32_t>(texRow);
@@ -203,12 +203,13 @@ inline int32_t rowsFromStart(int32_t end, uint32_t texRow, uint32_t step)
     return rows < INT32_MAX ? static_cast<int32_t>(rows) : INT32_MAX;
 }
 
-// A face nearer than its texture is tall draws each texel over several rows. The column is
-// taken as alternating runs of see-through and coloured texels, the rows of each run found by
-// one divide. A mirror is see-through but for its frame, a grille in long stripes, so this
-// costs a few divides per column instead of a test at every row. A texel step below one
+// A face nearer than twice its texture's height draws each texel over one row or more. The
+// column is taken as alternating runs of see-through and coloured texels, the rows of each run
+// found by one divide. A mirror is see-through but for its frame, a grille in long stripes, so
+// this costs a few divides per column instead of a test at every row. A texel step below one
 // means the texel after a run is the next one, so the walk from run to run needs no divide,
 // and each divide counts from the column's first row: the divides do not wait on each other.
+// A larger step may skip texels, so the next run starts at the texel of the run's next row.
 template <bool kClamp>
 void colouredRowsByTexelRuns(const ColumnRun& run, int32_t firstRow, ColouredRows& out)
 {
@@ -240,17 +241,19 @@ void colouredRowsByTexelRuns(const ColumnRun& run, int32_t firstRow, ColouredRow
             addColouredRows(out, firstRow + done, firstRow + end - 1);
         }
         done = end;
-        v = runEnd + 1;
+        v = step < 0x10000 ? runEnd + 1
+                           : texelOf<kClamp>(run.texRow + static_cast<uint32_t>(done) * step, lastTexel);
     }
 }
 
 template <bool kClamp>
 void findColouredRows(const ColumnRun& run, int32_t firstRow, ColouredRows& out)
 {
-    // Magnified, and the texture walk does not wrap in 32 bits, so its rows are linear.
+    // Under two texels a row, and the texture walk does not wrap in 32 bits, so its rows are
+    // linear.
     const int64_t walkEnd = static_cast<int64_t>(static_cast<int32_t>(run.texRow)) +
                             static_cast<int64_t>(run.count) * static_cast<int32_t>(run.step);
-    if (static_cast<int32_t>(run.step) >= 0 && run.step < 0x10000 && walkEnd <= INT32_MAX) {
+    if (static_cast<int32_t>(run.step) >= 0 && run.step < 0x20000 && walkEnd <= INT32_MAX) {
         colouredRowsByTexelRuns<kClamp>(run, firstRow, out);
     } else {
         colouredRowsOneByOne<kClamp>(run, firstRow, out);
