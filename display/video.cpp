@@ -110,6 +110,8 @@ void drawText(int16_t x, int16_t y, uint8_t colour, const char* text)
     const int columns = kGlyphBytes * static_cast<int>(std::strlen(text));
     for (int p = 0; p < 4 && p < columns; ++p) {
         selectPlanes(static_cast<uint8_t>(1 << ((lead + p) & 3)));
+        // One plane selected: its stores go straight into it.
+        uint8_t* const plane = platform::selectedPlane();
         for (int i = p; i < columns; i += 4) {
             const auto ch = static_cast<uint8_t>(text[i >> 3]);
             // The BIOS font covers characters 0..127 only; the others leave a blank cell rather
@@ -122,7 +124,7 @@ void drawText(int16_t x, int16_t y, uint8_t colour, const char* text)
             const auto dest = static_cast<uint16_t>(first + ((lead + i) >> 2));
             for (int r = 0; r < kGlyphBytes; ++r) {
                 if ((glyph[r] & bit) != 0) {
-                    platform::videoStore(static_cast<uint16_t>(dest + r * pitch), colour);
+                    plane[static_cast<uint16_t>(dest + r * pitch)] = colour;
                 }
             }
         }
