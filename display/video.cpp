@@ -79,10 +79,8 @@ void fillSpan(int16_t x, int16_t y, int16_t length, uint8_t colour)
     const int groups = length >> 2;
     if (groups > 0) {
         selectPlanes(0x0F);
-        for (int i = 0; i < groups; ++i) {
-            platform::videoStore(p, colour);
-            ++p;
-        }
+        platform::videoFill(p, static_cast<uint16_t>(groups), colour);
+        p = static_cast<uint16_t>(p + groups);
     }
     const int tail = length & 3;
     if (tail != 0) {

@@ -177,6 +177,11 @@ void videoStore(uint16_t offset, uint8_t value)
     Machine::current().devices().vga.store(offset, value);
 }
 
+void videoFill(uint16_t offset, uint16_t count, uint8_t value)
+{
+    Machine::current().devices().vga.fill(offset, count, value);
+}
+
 uint8_t videoLoad(uint16_t offset)
 {
     return Machine::current().devices().vga.load(offset);

@@ -44,6 +44,8 @@ uint32_t biosTicks();
 // A store at window offset o reaches every plane enabled in the map mask, or plane o & 3 in
 // chain-4 mode. Offsets are 16 bits and wrap inside the window.
 void videoStore(uint16_t offset, uint8_t value);
+// As count stores of value at offset, offset + 1, ... (a string store, rep stosb).
+void videoFill(uint16_t offset, uint16_t count, uint8_t value);
 uint8_t videoLoad(uint16_t offset);   // through the graphics controller's read map select
 // Base of the one plane the map mask selects (64 KB). A drawer that has selected exactly one
 // plane writes through this pointer, which is exactly what its stores would reach. With several

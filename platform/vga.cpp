@@ -1,6 +1,7 @@
 #include "platform/vga.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/ports.h"
@@ -132,6 +133,22 @@ Vga::Vga(uint64_t nowNs) : syncedNs_(nowNs)
 }
 
 // ---- display memory ---------------------------------------------------------------------------
+
+void Vga::fill(uint16_t offset, uint16_t count, uint8_t value)
+{
+    if (!plainWrites_ || chain4_) {
+        for (uint16_t i = 0; i < count; ++i) {
+            store(static_cast<uint16_t>(offset + i), value);
+        }
+        return;
+    }
+    // Up to the window's end, then on from its start.
+    const uint16_t first = std::min<uint16_t>(count, static_cast<uint16_t>(0x10000 - offset));
+    for (uint8_t i = 0; i < writePlaneCount_; ++i) {
+        std::memset(writePlanes_[i] + offset, value, first);
+        std::memset(writePlanes_[i], value, count - first);
+    }
+}
 
 void Vga::storeThroughLogic(uint16_t offset, uint8_t value)
 {

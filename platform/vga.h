@@ -53,6 +53,8 @@ public:
         }
         storeThroughLogic(offset, value);
     }
+    // The same as count stores of value at offset, offset + 1, ..., wrapping inside the window.
+    void fill(uint16_t offset, uint16_t count, uint8_t value);
     uint8_t load(uint16_t offset);
     uint8_t* selectedPlane() { return selectedPlane_; }
     const uint8_t* plane(int index) const;

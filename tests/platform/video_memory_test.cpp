@@ -111,5 +111,57 @@ TEST_F(VideoMemoryTest, WriteModeOneCopiesTheLatches)
     }
 }
 
+// A fill gives the bytes of its stores one by one, whatever the write path: the same fill and
+// the same stores half the window apart must leave the same bytes in every plane.
+TEST_F(VideoMemoryTest, FillIsItsStoresOneByOne)
+{
+    struct Case {
+        const char* what;
+        uint8_t memoryMode;
+        uint8_t mask;
+        uint8_t graphicsMode;
+        uint16_t offset;
+        uint16_t count;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"two planes", 0x06, 0x0A, 0x40, 0x1000, 19},
+        {"across the window's end", 0x06, 0x0F, 0x40, 0xFFF8, 16},
+        {"chain-4", 0x0E, 0x0F, 0x40, 0x2001, 7},
+        {"write mode 1, the latches", 0x06, 0x0F, 0x41, 0x3000, 5},
+        {"nothing", 0x06, 0x0F, 0x40, 0x3100, 0},
+    };
+    // clang-format on
+    constexpr uint16_t kHalf = 0x8000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSequencer(0x04, 0x06);
+        writeSequencer(0x02, 0x0F);
+        writeGraphics(0x05, 0x40);
+        for (uint16_t i = 0; i < c.count + 8; ++i) {
+            videoStore(static_cast<uint16_t>(c.offset + i), static_cast<uint8_t>(i));
+            videoStore(static_cast<uint16_t>(c.offset + kHalf + i), static_cast<uint8_t>(i));
+        }
+        static_cast<void>(videoLoad(c.offset));   // latches for write mode 1
+        writeSequencer(0x04, c.memoryMode);
+        writeSequencer(0x02, c.mask);
+        writeGraphics(0x05, c.graphicsMode);
+        videoFill(c.offset, c.count, 0xC3);
+        for (uint16_t i = 0; i < c.count; ++i) {
+            videoStore(static_cast<uint16_t>(c.offset + kHalf + i), 0xC3);
+        }
+        bool changed = c.count == 0;
+        for (int p = 0; p < 4; ++p) {
+            for (uint16_t i = 0; i < c.count + 8; ++i) {
+                const uint8_t filled = machine.plane(p)[static_cast<uint16_t>(c.offset + i)];
+                ASSERT_EQ(filled, machine.plane(p)[static_cast<uint16_t>(c.offset + kHalf + i)])
+                    << "plane " << p << " byte " << i;
+                changed = changed || filled != static_cast<uint8_t>(i);
+            }
+        }
+        EXPECT_TRUE(changed) << "the fill reached no byte";
+    }
+}
+
 }   // namespace
 }   // namespace platform::test
