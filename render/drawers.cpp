@@ -94,17 +94,15 @@ inline int32_t texelOf(uint32_t texRow, int32_t lastTexel)
 // load of those and one byte shuffle give the sixteen pixels. The load stays inside the column
 // (at its end it starts higher up), which must be at least sixteen texels tall. Returns the rows
 // drawn, a multiple of sixteen.
-__attribute__((target("sse4.1"))) int32_t magnifiedRun(const ColumnRun& run)
+__attribute__((target("sse4.1"))) int32_t magnifiedRun(const uint8_t* source, int32_t lastTexel,
+                                                       uint32_t step, uint32_t texRow, uint8_t* dest,
+                                                       int32_t count)
 {
-    const uint8_t* const source = run.source;
-    const int32_t lastWindow = run.lastTexel + 1 - 16;
-    const __m128i lanes =
-        _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(static_cast<int>(run.step)));
-    const __m128i fourSteps = _mm_set1_epi32(static_cast<int>(run.step << 2));
-    uint32_t texRow = run.texRow;
-    uint8_t* dest = run.dest;
+    const int32_t lastWindow = lastTexel + 1 - 16;
+    const __m128i lanes = _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(static_cast<int>(step)));
+    const __m128i fourSteps = _mm_set1_epi32(static_cast<int>(step << 2));
     int32_t i = 0;
-    for (; i + 16 <= run.count; i += 16) {
+    for (; i + 16 <= count; i += 16) {
         const int32_t window = std::min<int32_t>(static_cast<int32_t>(texRow >> 16), lastWindow);
         const __m128i base = _mm_set1_epi32(window);
         __m128i row = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(texRow)), lanes);
@@ -118,7 +116,7 @@ __attribute__((target("sse4.1"))) int32_t magnifiedRun(const ColumnRun& run)
         const __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + window));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_shuffle_epi8(texels, offsets));
         dest += 16;
-        texRow += run.step << 4;
+        texRow += step << 4;
     }
     return i;
 }
@@ -126,19 +124,21 @@ __attribute__((target("sse4.1"))) int32_t magnifiedRun(const ColumnRun& run)
 const bool haveShuffle = __builtin_cpu_supports("sse4.1");
 #endif
 
+// Rows skipped .. skipped + count - 1 of the run. The run's fields are read one by one: a copy
+// of the whole struct, just written field by field, would wait for the stores to retire.
 template <bool kClamp>
-void solidRun(const ColumnRun& run, int32_t stride)
+void solidRows(const ColumnRun& run, int32_t skipped, int32_t count, int32_t stride)
 {
     const uint8_t* const source = run.source;
     const int32_t lastTexel = run.lastTexel;
     const uint32_t step = run.step;
-    uint32_t texRow = run.texRow;
-    uint8_t* dest = run.dest;
-    int32_t i = run.count;
-    rowsDrawn += run.count;
+    uint32_t texRow = run.texRow + static_cast<uint32_t>(skipped) * step;
+    uint8_t* dest = run.dest + static_cast<ptrdiff_t>(skipped) * stride;
+    int32_t i = count;
+    rowsDrawn += count;
 #if defined(__x86_64__)
     if (!kClamp && stride == 1 && step < 0x10000 && lastTexel >= 15 && i >= 16 && haveShuffle) {
-        const int32_t done = magnifiedRun(run);
+        const int32_t done = magnifiedRun(source, lastTexel, step, texRow, dest, i);
         dest += done;
         texRow += step * static_cast<uint32_t>(done);
         i -= done;
@@ -264,12 +264,7 @@ void findColouredRows(const ColumnRun& run, int32_t firstRow, ColouredRows& out)
 template <bool kClamp>
 void drawRows(const ColumnRun& run, int32_t firstRow, int32_t first, int32_t last, int32_t stride)
 {
-    ColumnRun piece = run;
-    const int32_t skipped = first - firstRow;
-    piece.dest = run.dest + static_cast<ptrdiff_t>(skipped) * stride;
-    piece.texRow = run.texRow + static_cast<uint32_t>(skipped) * run.step;
-    piece.count = last - first + 1;
-    solidRun<kClamp>(piece, stride);
+    solidRows<kClamp>(run, first - firstRow, last - first + 1, stride);
 }
 
 // The run's rows that are open, each drawn.
@@ -341,7 +336,7 @@ void solidColumn(const ColumnRun& run, int32_t firstRow)
     if (kOpen) {
         drawOpenRows<kClamp>(run, firstRow, drawTarget.stride);
     } else {
-        solidRun<kClamp>(run, drawTarget.stride);
+        solidRows<kClamp>(run, 0, run.count, drawTarget.stride);
     }
 }
 
