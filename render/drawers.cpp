@@ -241,8 +241,14 @@ void colouredRowsByTexelRuns(const ColumnRun& run, int32_t firstRow, ColouredRow
             addColouredRows(out, firstRow + done, firstRow + end - 1);
         }
         done = end;
-        v = step < 0x10000 ? runEnd + 1
-                           : texelOf<kClamp>(run.texRow + static_cast<uint32_t>(done) * step, lastTexel);
+        if (done >= count) {
+            break;
+        }
+        // The next row's texel is runEnd + 1 below a step of one; below two it may be runEnd + 2,
+        // which is the same run unless the run at runEnd + 1 is a single texel.
+        const int32_t next = runEnd + 1;
+        const bool nextIsKnown = step < 0x10000 || (run.runEnds != nullptr && run.runEnds[next] > next);
+        v = nextIsKnown ? next : texelOf<kClamp>(run.texRow + static_cast<uint32_t>(done) * step, lastTexel);
     }
 }
 
