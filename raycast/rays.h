@@ -53,6 +53,9 @@ void composeFace(WallFace& face, Fixed scale, uint16_t position, bool onXLine);
 // crossing and the eye mirrored across it.
 void reflectInFaceX();
 void reflectInFaceY();
+// The walk goes on beyond the see-through or mirror face it has just met (a faceX when onXLine):
+// across a mirror reflected, one mirror deeper, until the walk behind it ends.
+void walkBeyondFace(bool mirror, bool onXLine);
 
 // A seam for tests: when set, called at every face a walk meets, before it is handled, with
 // the walker's signed scale and the position along the face. Null in the program.

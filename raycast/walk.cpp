@@ -64,6 +64,24 @@ void reflectInFaceX()
     eyeX = wrapAdd(eyeX, wrapAdd(eyeGap, eyeGap));
 }
 
+void walkBeyondFace(bool mirror, bool onXLine)
+{
+    if (mirror) {
+        mirrorDepth = static_cast<int16_t>(mirrorDepth + 1);
+        if (onXLine) {
+            reflectInFaceX();
+        } else {
+            reflectInFaceY();
+        }
+    }
+    // A face on the walker's minor axis was met before its major crossing moved on.
+    const int skip = onXLine ? 1 - xMajor : xMajor;
+    walkers[xMajor](skip);
+    if (mirror) {
+        mirrorDepth = static_cast<int16_t>(mirrorDepth - 1);
+    }
+}
+
 void composeFace(WallFace& face, Fixed scale, uint16_t position, bool onXLine)
 {
     if (hitObserver != nullptr) {
@@ -115,20 +133,7 @@ void composeFace(WallFace& face, Fixed scale, uint16_t position, bool onXLine)
         return;   // nothing farther can show
     }
     behindSeeThrough = 1;
-    if (mirror) {
-        mirrorDepth = static_cast<int16_t>(mirrorDepth + 1);
-        if (onXLine) {
-            reflectInFaceX();
-        } else {
-            reflectInFaceY();
-        }
-    }
-    // A face on the walker's minor axis was met before its major crossing moved on.
-    const int skip = onXLine ? 1 - xMajor : xMajor;
-    walkers[xMajor](skip);
-    if (mirror) {
-        mirrorDepth = static_cast<int16_t>(mirrorDepth - 1);
-    }
+    walkBeyondFace(mirror, onXLine);
     if (!behind) {
         behindSeeThrough = 0;
     }

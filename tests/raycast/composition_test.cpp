@@ -82,19 +82,7 @@ void straightforwardFace(WallFace& face, Fixed scale, uint16_t position, bool on
         drawTarget = {columnBuffer.data(), 1};
         onScreen = false;
     }
-    if (mirror) {
-        mirrorDepth = static_cast<int16_t>(mirrorDepth + 1);
-        if (onXLine) {
-            reflectInFaceX();
-        } else {
-            reflectInFaceY();
-        }
-    }
-    const int skip = onXLine ? 1 - xMajor : xMajor;
-    walkers[xMajor](skip);
-    if (mirror) {
-        mirrorDepth = static_cast<int16_t>(mirrorDepth - 1);
-    }
+    walkBeyondFace(mirror, onXLine);
     drawMaskedColumn(slice);
     if (saved) {
         copyColumnBuffer(slice);
