@@ -27,7 +27,7 @@ struct ColumnRun {
 
 // Clips the slice to the window and finds its texture column and stepping. False when no
 // row is left to draw.
-bool setUpRun(WallSlice& slice, ColumnRun& run)
+inline bool setUpRun(WallSlice& slice, ColumnRun& run)
 {
     const Texture& texture = *slice.texture;
     const uint32_t u = (static_cast<uint32_t>(slice.texturePosition) * texture.columns) >> 16;
@@ -152,12 +152,9 @@ void solidRows(const ColumnRun& run, int32_t skipped, int32_t count, int32_t str
     }
 }
 
-// The rows of coloured texels of a see-through face, as spans of window rows; firstRow is the
-// run's first row. Returns the number of spans.
-struct ColouredRows {
-    int count;
-    RowSpan spans[kMaxRowSpans];
-};
+// The rows of coloured texels of a see-through face: a list of window-row spans like the open
+// rows.
+using ColouredRows = OpenRows;
 
 // Scratch for the see-through drawers, kept between calls so that no call clears it.
 ColouredRows colouredRows;
@@ -273,14 +270,6 @@ void drawRows(const ColumnRun& run, int32_t firstRow, int32_t first, int32_t las
     solidRows<kClamp>(run, first - firstRow, last - first + 1, stride);
 }
 
-// The run's rows that are open, each drawn.
-template <bool kClamp>
-void drawOpenRows(const ColumnRun& run, int32_t firstRow, int32_t stride)
-{
-    forEachOpenPiece(firstRow, firstRow + run.count - 1,
-                     [&](int32_t from, int32_t to) { drawRows<kClamp>(run, firstRow, from, to, stride); });
-}
-
 // The coloured rows that are open are drawn, and closed.
 template <bool kClamp>
 void drawColouredOpenRows(const ColumnRun& run, int32_t firstRow, const ColouredRows& coloured,
@@ -339,11 +328,10 @@ void drawColoured(const ColumnRun& run, int32_t firstRow, ColouredRows& coloured
 template <bool kClamp, bool kOpen>
 void solidColumn(const ColumnRun& run, int32_t firstRow)
 {
-    if (kOpen) {
-        drawOpenRows<kClamp>(run, firstRow, drawTarget.stride);
-    } else {
-        solidRows<kClamp>(run, 0, run.count, drawTarget.stride);
-    }
+    const int32_t stride = drawTarget.stride;
+    forEachRowPiece<kOpen>(firstRow, firstRow + run.count - 1, [&](int32_t from, int32_t to) {
+        drawRows<kClamp>(run, firstRow, from, to, stride);
+    });
 }
 
 template <bool kOpen>

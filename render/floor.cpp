@@ -134,18 +134,6 @@ void fillRun(uint8_t* dest, int32_t stride, int32_t count, uint8_t colour)
     }
 }
 
-// Calls draw(first, count) for rows first .. first + count - 1 of the column, or for each
-// piece of them that is open.
-template <bool kOpen, typename Draw>
-inline void eachRowPiece(int32_t first, int32_t count, Draw draw)
-{
-    if (!kOpen) {
-        draw(first, count);
-        return;
-    }
-    forEachOpenPiece(first, first + count - 1, [&](int32_t from, int32_t to) { draw(from, to - from + 1); });
-}
-
 template <bool kOpen>
 void floorAndSky(const WallSlice& slice)
 {
@@ -171,7 +159,8 @@ void floorAndSky(const WallSlice& slice)
     const int16_t floorRows = static_cast<int16_t>(floorLimit - slice.bottomRow);
     if (floorRows > 0 && floorRows < viewHeight && slice.bottomRow >= 0) {
         // Row r of the floor is at the distance of row r - 1.
-        eachRowPiece<kOpen>(slice.bottomRow + 1, floorRows, [&](int32_t first, int32_t count) {
+        forEachRowPiece<kOpen>(slice.bottomRow + 1, floorLimit, [&](int32_t first, int32_t last) {
+            const int32_t count = last - first + 1;
             rowsDrawn += count;
             uint8_t* dest = pixels + first * stride;
             if (floorOn) {
@@ -185,7 +174,8 @@ void floorAndSky(const WallSlice& slice)
 
     const int16_t skyRows = static_cast<int16_t>(slice.topRow - skyLimit);
     if (skyRows > 0 && skyRows < viewHeight && slice.topRow <= viewHeight) {
-        eachRowPiece<kOpen>(skyLimit, skyRows, [&](int32_t first, int32_t count) {
+        forEachRowPiece<kOpen>(skyLimit, slice.topRow - 1, [&](int32_t first, int32_t last) {
+            const int32_t count = last - first + 1;
             rowsDrawn += count;
             uint8_t* dest = pixels + first * stride;
             if (skyOn) {

@@ -47,6 +47,17 @@ inline void forEachOpenPiece(int32_t first, int32_t last, Draw draw)
     }
 }
 
+// Calls draw(from, to) for rows first .. last, or (kOpen) for each piece of them that is open.
+template <bool kOpen, typename Draw>
+inline void forEachRowPiece(int32_t first, int32_t last, Draw draw)
+{
+    if (kOpen) {
+        forEachOpenPiece(first, last, draw);
+    } else {
+        draw(first, last);
+    }
+}
+
 extern Fixed rowsAboveEye;
 
 void updateEyeHeight();
