@@ -64,7 +64,6 @@ void resetProgramState()
     drawTarget = DrawTarget{};
     openRows = OpenRows{};
     behindSeeThrough = 0;
-    columnPlane = nullptr;
     rowsDrawn = 0;
     floorLimit = 0;
     skyLimit = 0;

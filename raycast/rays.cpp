@@ -151,7 +151,7 @@ void castColumns()
     // Within a plane the columns go through the tile sixteen at a time.
     for (int32_t plane = 0; plane < 4; ++plane) {
         selectPlanes(static_cast<uint8_t>(1 << plane));
-        columnPlane = platform::selectedPlane();
+        uint8_t* const columnPlane = platform::selectedPlane();
         const int32_t planeColumns = (viewWidth - plane + 3) >> 2;
         for (int32_t first = 0; first < planeColumns; first += kTileColumns) {
             const int32_t columns = std::min(kTileColumns, planeColumns - first);

@@ -50,24 +50,21 @@ inline uint8_t*& slopeFlags = viewWindow.slopeFlags;
 inline Fixed*& rowDistance = viewWindow.rowDistance;
 
 // The ray of the column being cast, as the renderer needs it: set by castColumns and the mirror
-// handlers (raycast/), read by the floor caster and the draw target (render/).
+// handlers (raycast/), read by the floor caster (render/); screenColumn tells an observer of
+// the walk where the column lands on the page.
 extern Fixed eyeX, eyeY;
 extern int16_t mirroredX, mirroredY;
 extern int16_t currentColumn;
 extern uint16_t screenColumn;   // window offset of row 0 of the current column in the draw page
 
-// Where the current column's pixels go. castColumns (raycast/) selects columnPlane once a
-// plane and points drawTarget at a column of the tile (render/tile.h); the drawers write
-// through it.
+// Where the current column's pixels go. castColumns (raycast/) points drawTarget at a column of
+// the tile (render/tile.h); the drawers write through it.
 struct DrawTarget {
     uint8_t* pixels = nullptr;   // receives window row 0 of the current column
     int16_t stride = 0;          // bytes from one row to the next
 };
 
 extern DrawTarget drawTarget;
-// The display plane of the current column, selected once a plane: screen positions are window
-// offsets into it.
-extern uint8_t* columnPlane;
 
 // Rows of the current column drawn so far: every drawer adds the rows it writes, and each row is
 // written once. castColumns (raycast/) clears it at the start of a column and, when the column

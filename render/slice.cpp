@@ -12,7 +12,6 @@
 DrawTarget drawTarget;
 OpenRows openRows;
 int16_t behindSeeThrough = 0;
-uint8_t* columnPlane = nullptr;
 int32_t rowsDrawn = 0;
 Fixed rowsAboveEye = 0;
 

@@ -35,6 +35,7 @@ using scene::Scene;
 
 std::vector<uint8_t> columnBuffer;
 bool onScreen = true;
+uint8_t* columnPlane = nullptr;   // the plane of the column being drawn
 
 void targetScreen()
 {
