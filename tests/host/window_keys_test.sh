@@ -15,21 +15,11 @@ data=$2
 compare=$3
 startView=$4
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-keys.XXXXXX")
-xvfb=""
-wm=""
-pid=""
-trap 'kill "$pid" 2>/dev/null || true; kill "$wm" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
-
+source "$(dirname "$(readlink -f "$0")")/window_run.sh"
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 # Openbox runs its start-up command once it manages the screen.
 openbox --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
-wm=$!
-
-fail() {
-    echo "$*"
-    cat "$work/out.txt"
-    exit 1
-}
+helpers=$!
 
 # Waits up to 60 s for a condition (a command) to hold.
 waitFor() {
@@ -103,8 +93,6 @@ xdotool key alt+Return
 waitFor "the window back" geometryIs "$windowed"
 
 xdotool key Escape
-status=0
-timeout 60 tail --pid="$pid" -f /dev/null || fail "the program did not end"
-wait "$pid" || status=$?
-pid=""
+waitForExit
 [ "$status" -eq 0 ] || fail "exit status $status"
+passed=1

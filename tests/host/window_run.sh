@@ -4,6 +4,7 @@
 # on any other way out the program and the X server are stopped and $work is kept for a look.
 xvfb=""
 pid=""
+helpers=""   # the pids of the test's other background programs (a window manager)
 passed=0
 cleanup() {
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
@@ -13,6 +14,10 @@ cleanup() {
         for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
         kill -KILL "$pid" 2>/dev/null || true
     fi
+    local helper
+    for helper in $helpers; do
+        kill "$helper" 2>/dev/null || true
+    done
     if [ -n "$xvfb" ]; then
         kill "$xvfb" 2>/dev/null || true
         wait "$xvfb" 2>/dev/null || true
@@ -37,4 +42,12 @@ fail() {
         fi
     done
     exit 1
+}
+
+# Waits up to 60 s for the program to end; its exit status is then in $status.
+waitForExit() {
+    timeout 60 tail --pid="$pid" -f /dev/null || fail "the program did not end"
+    status=0
+    wait "$pid" || status=$?
+    pid=""
 }

@@ -13,19 +13,10 @@ data=$2
 compare=$3
 startView=$4
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-scale.XXXXXX")
-xvfb=""
-pid=""
-trap 'kill "$pid" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
-
+logs="$work/compare.txt $work/out.txt"
+source "$(dirname "$(readlink -f "$0")")/window_run.sh"
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 cd "$data"
-
-fail() {
-    echo "$*"
-    [ -s "$work/compare.txt" ] && cat "$work/compare.txt"
-    cat "$work/out.txt"
-    exit 1
-}
 
 # scaling | a scaling whose model must not fit its window
 cases=("integer|sharp" "sharp|integer" "nearest|sharp")
@@ -50,9 +41,7 @@ for c in "${cases[@]}"; do
         fail "--scale $scale: the window fits the model of $other scaling too"
     fi
     xdotool windowfocus --sync "$window" key Escape
-    status=0
-    timeout 60 tail --pid="$pid" -f /dev/null || fail "the program did not end"
-    wait "$pid" || status=$?
-    pid=""
+    waitForExit
     [ "$status" -eq 0 ] || fail "exit status $status"
 done
+passed=1

@@ -50,13 +50,6 @@ waitForScreen() {
     return 1
 }
 
-waitForExit() {
-    timeout 60 tail --pid="$pid" -f /dev/null || fail "the program did not end"
-    status=0
-    wait "$pid" || status=$?
-    pid=""
-}
-
 # ---- 1. the menu in the window, a key typed there, the walk, Escape ----
 run=$work/menu
 dataFolder "$run"
