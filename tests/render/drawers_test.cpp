@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "display/video.h"
@@ -241,7 +243,9 @@ std::vector<uint8_t> rowsOneByOne(const WallSlice& slice, bool masked, std::vect
     }
     const uint32_t u = (static_cast<uint32_t>(slice.texturePosition) * t.columns) >> 16;
     const Fixed step = fixedDiv(t.rows << 16, slice.bottomEdge - slice.topEdge);
-    uint32_t texRow = static_cast<uint32_t>(t.rows * eyeHeight - ((viewHeight >> 1) - top) * step);
+    // The texture walk wraps in 32 bits, as the drawers' does.
+    uint32_t texRow = static_cast<uint32_t>(t.rows) * static_cast<uint32_t>(eyeHeight) -
+                      static_cast<uint32_t>((viewHeight >> 1) - top) * static_cast<uint32_t>(step);
     for (int r = top; r <= bottom; ++r) {
         const int v = std::clamp(static_cast<int32_t>(texRow) >> 16, 0, t.rows - 1);
         const uint8_t texel = t.data[u * t.rows + v];
@@ -290,10 +294,40 @@ uint8_t patchyTexel(int u, int v)
     return static_cast<uint8_t>(((v * (u % 7 + 1) / 9) % 3 == 0) ? 0 : 1 + (u + v) % 200);
 }
 
-TEST_F(DrawersTest, EveryRowAsTheArithmeticGivesIt)
+// Each case with the 64-row lookups where the processor has them and with the plain loops, from
+// textures shorter and taller than one lookup.
+struct DrawerCase {
+    bool wide;
+    uint16_t textureRows;
+    friend void PrintTo(const DrawerCase& c, std::ostream* out)
+    {
+        *out << (c.wide ? "wide" : "plain") << " lookups, " << c.textureRows << " texture rows";
+    }
+};
+
+class DrawerCases : public DrawersTest, public testing::WithParamInterface<DrawerCase> {
+protected:
+    void SetUp() override
+    {
+        if (useWideLookups(GetParam().wide) != GetParam().wide) {
+            GTEST_SKIP() << "this processor has no AVX-512 VBMI";
+        }
+    }
+    void TearDown() override { useWideLookups(true); }
+    OwnTexture patchy{64, GetParam().textureRows, patchyTexel};
+};
+
+INSTANTIATE_TEST_SUITE_P(Drawers, DrawerCases,
+                         testing::Values(DrawerCase{true, 64}, DrawerCase{true, 37}, DrawerCase{true, 100},
+                                         DrawerCase{false, 64}, DrawerCase{false, 37}),
+                         [](const testing::TestParamInfo<DrawerCase>& info) {
+                             return std::string(info.param.wide ? "wide" : "plain") + "_" +
+                                    std::to_string(info.param.textureRows);
+                         });
+
+TEST_P(DrawerCases, EveryRowAsTheArithmeticGivesIt)
 {
     RandomSlices slices(5);
-    OwnTexture patchy(64, 64, patchyTexel);
     for (int run = 0; run < 2000; ++run) {
         const WallSlice drawn = slices.next(*patchy.texture, run);
         for (const bool masked : {false, true}) {
@@ -302,6 +336,7 @@ TEST_F(DrawersTest, EveryRowAsTheArithmeticGivesIt)
             const WallSlice before = slice;
             std::vector<uint8_t> expected(200, Column::kCanary);
             expected = rowsOneByOne(before, masked, expected);
+            rowsDrawn = 0;
             if (masked) {
                 drawMaskedColumn(slice);
             } else {
@@ -314,14 +349,16 @@ TEST_F(DrawersTest, EveryRowAsTheArithmeticGivesIt)
             ASSERT_EQ(rows, expected) << "run " << run << " masked " << masked << " " << before.topEdge
                                       << " .. " << before.bottomEdge;
             ASSERT_TRUE(column.guardsIntact(200));
+            // No texel is the canary, so the rows that differ from it are the rows drawn.
+            ASSERT_EQ(rowsDrawn, 200 - std::count(rows.begin(), rows.end(), Column::kCanary))
+                << "run " << run;
         }
     }
 }
 
-TEST_F(DrawersTest, OnlyOpenRowsAreDrawnAndColouredTexelsCloseTheirs)
+TEST_P(DrawerCases, OnlyOpenRowsAreDrawnAndColouredTexelsCloseTheirs)
 {
     RandomSlices slices(11);
-    OwnTexture patchy(64, 64, patchyTexel);
     std::uniform_int_distribution<int> spanLength(1, 40);
     for (int run = 0; run < 2000; ++run) {
         const WallSlice drawn = slices.next(*patchy.texture, run);
@@ -350,6 +387,7 @@ TEST_F(DrawersTest, OnlyOpenRowsAreDrawnAndColouredTexelsCloseTheirs)
                     left[r] = !masked || all[r] == Column::kCanary;
                 }
             }
+            rowsDrawn = 0;
             if (masked) {
                 drawMaskedColumnOpen(slice);
             } else {
@@ -369,6 +407,8 @@ TEST_F(DrawersTest, OnlyOpenRowsAreDrawnAndColouredTexelsCloseTheirs)
             }
             ASSERT_EQ(rows, expected) << "run " << run << " masked " << masked;
             ASSERT_TRUE(column.guardsIntact(200));
+            ASSERT_EQ(rowsDrawn, 200 - std::count(rows.begin(), rows.end(), Column::kCanary))
+                << "run " << run;
             if (masked) {
                 ASSERT_EQ(stillOpen, left) << "run " << run;
             }
