@@ -62,7 +62,8 @@ void resetProgramState()
     hitObserver = nullptr;
     faceHandler = composeFace;
     drawTarget = DrawTarget{};
-    openRows = OpenRows{};
+    *openRows = OpenRows{};
+    *spareOpenRows = OpenRows{};
     behindSeeThrough = 0;
     rowsDrawn = 0;
     floorLimit = 0;

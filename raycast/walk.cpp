@@ -122,14 +122,14 @@ void composeFace(WallFace& face, Fixed scale, uint16_t position, bool onXLine)
         const int16_t first = slice.topRow < 0 ? 0 : slice.topRow;
         const int16_t last =
             slice.bottomRow < viewHeight ? slice.bottomRow : static_cast<int16_t>(viewHeight - 1);
-        openRows.count = 0;
+        openRows->count = 0;
         if (first <= last) {
-            openRows.spans[0] = {first, last};
-            openRows.count = 1;
+            openRows->spans[0] = {first, last};
+            openRows->count = 1;
         }
     }
     drawMaskedColumnOpen(slice);
-    if (openRows.count == 0) {
+    if (openRows->count == 0) {
         return;   // nothing farther can show
     }
     behindSeeThrough = 1;

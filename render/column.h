@@ -92,5 +92,14 @@ struct OpenRows {
     int16_t count = 0;
     RowSpan spans[kMaxRowSpans];
 };
-extern OpenRows openRows;
+// The open rows are one of two lists: a drawer that rebuilds them writes the other, the spare,
+// and swaps the two instead of copying.
+extern OpenRows* openRows;
+extern OpenRows* spareOpenRows;
+inline void swapOpenRows()
+{
+    OpenRows* const rows = openRows;
+    openRows = spareOpenRows;
+    spareOpenRows = rows;
+}
 extern int16_t behindSeeThrough;   // 1 while the walk is behind a see-through face on the screen

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 
 #include "display/video.h"
 #include "render/column.h"
@@ -247,7 +246,6 @@ using ColouredRows = OpenRows;
 
 // Scratch for the see-through drawers, kept between calls so that no call clears it.
 ColouredRows colouredRows;
-OpenRows stillOpen;
 
 inline void addColouredRows(ColouredRows& out, int32_t first, int32_t last)
 {
@@ -256,16 +254,6 @@ inline void addColouredRows(ColouredRows& out, int32_t first, int32_t last)
         return;
     }
     out.spans[out.count++] = {static_cast<int16_t>(first), static_cast<int16_t>(last)};
-}
-
-// openRows becomes rows: the spans go four at a time, which a call to copy them costs more than.
-inline void replaceOpenRows(const OpenRows& rows)
-{
-    static_assert(kMaxRowSpans % 4 == 0);
-    openRows.count = rows.count;
-    for (int i = 0; i < rows.count; i += 4) {
-        std::memcpy(&openRows.spans[i], &rows.spans[i], 4 * sizeof(RowSpan));
-    }
 }
 
 // Row by row, for a face at half its texture's size or smaller, where texel runs are short.
@@ -374,11 +362,11 @@ template <bool kClamp>
 void drawColouredOpenRows(const ColumnRun& run, int32_t firstRow, const ColouredRows& coloured,
                           int32_t stride)
 {
-    OpenRows& left = stillOpen;
+    OpenRows& left = *spareOpenRows;
     left.count = 0;
     int c = 0;
-    for (int i = 0; i < openRows.count; ++i) {
-        RowSpan open = openRows.spans[i];
+    for (int i = 0; i < openRows->count; ++i) {
+        RowSpan open = openRows->spans[i];
         // The coloured spans that end before this open one cannot touch the later ones.
         while (c < coloured.count && coloured.spans[c].last < open.first) {
             ++c;
@@ -401,7 +389,7 @@ void drawColouredOpenRows(const ColumnRun& run, int32_t firstRow, const Coloured
             left.spans[left.count++] = open;
         }
     }
-    replaceOpenRows(left);
+    swapOpenRows();
 }
 
 #if defined(__x86_64__)
@@ -441,13 +429,13 @@ VELMORA_WIDE void wideColoured(const ColumnRun& run, int32_t firstRow)
     const int32_t lastRow = firstRow + count - 1;
     const int32_t blocks = (count + kBlock - 1) / kBlock;
     uint64_t open[kMaxBlocks] = {};
-    OpenRows& left = stillOpen;
+    OpenRows& left = *spareOpenRows;
     int after = 0;   // the first open span below the face
     RowSpan below{0, -1};
     if (kOpen) {
         left.count = 0;
-        for (; after < openRows.count && openRows.spans[after].first <= lastRow; ++after) {
-            const RowSpan span = openRows.spans[after];
+        for (; after < openRows->count && openRows->spans[after].first <= lastRow; ++after) {
+            const RowSpan span = openRows->spans[after];
             if (span.first < firstRow) {
                 addColouredRows(left, span.first, std::min<int32_t>(span.last, firstRow - 1));
             }
@@ -476,10 +464,10 @@ VELMORA_WIDE void wideColoured(const ColumnRun& run, int32_t firstRow)
     if (below.first <= below.last) {
         addColouredRows(left, below.first, below.last);
     }
-    for (; after < openRows.count; ++after) {
-        addColouredRows(left, openRows.spans[after].first, openRows.spans[after].last);
+    for (; after < openRows->count; ++after) {
+        addColouredRows(left, openRows->spans[after].first, openRows->spans[after].last);
     }
-    replaceOpenRows(left);
+    swapOpenRows();
 }
 #endif
 

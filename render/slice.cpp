@@ -10,7 +10,11 @@
 #include "world/state.h"
 
 DrawTarget drawTarget;
-OpenRows openRows;
+namespace {
+OpenRows openRowLists[2];
+}
+OpenRows* openRows = &openRowLists[0];
+OpenRows* spareOpenRows = &openRowLists[1];
 int16_t behindSeeThrough = 0;
 int32_t rowsDrawn = 0;
 Fixed rowsAboveEye = 0;

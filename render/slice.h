@@ -35,8 +35,8 @@ struct WallSlice {
 template <typename Draw>
 inline void forEachOpenPiece(int32_t first, int32_t last, Draw draw)
 {
-    for (int i = 0; i < openRows.count; ++i) {
-        const RowSpan& open = openRows.spans[i];
+    for (int i = 0; i < openRows->count; ++i) {
+        const RowSpan& open = openRows->spans[i];
         if (open.last < first) {
             continue;
         }

@@ -364,16 +364,16 @@ TEST_P(DrawerCases, OnlyOpenRowsAreDrawnAndColouredTexelsCloseTheirs)
         const WallSlice drawn = slices.next(*patchy.texture, run);
         // Open and closed rows in runs of every length; none open at all now and then.
         std::vector<bool> open(200, false);
-        openRows.count = 0;
+        openRows->count = 0;
         for (int r = run % 17 == 0 ? 200 : spanLength(slices.random) - 1; r < 200;) {
             const int last = std::min(199, r + spanLength(slices.random) - 1);
-            openRows.spans[openRows.count++] = {static_cast<int16_t>(r), static_cast<int16_t>(last)};
+            openRows->spans[openRows->count++] = {static_cast<int16_t>(r), static_cast<int16_t>(last)};
             std::fill(open.begin() + r, open.begin() + last + 1, true);
             r = last + 1 + spanLength(slices.random);
         }
-        const OpenRows given = openRows;
+        const OpenRows given = *openRows;
         for (const bool masked : {false, true}) {
-            openRows = given;
+            *openRows = given;
             Column column(200);
             WallSlice slice = drawn;
             const std::vector<uint8_t> all =
@@ -398,12 +398,12 @@ TEST_P(DrawerCases, OnlyOpenRowsAreDrawnAndColouredTexelsCloseTheirs)
             for (int r = 0; r < 200; ++r) {
                 rows[static_cast<size_t>(r)] = column[r];
             }
-            for (int i = 0; i < openRows.count; ++i) {
-                ASSERT_LE(openRows.spans[i].first, openRows.spans[i].last);
-                ASSERT_TRUE(i == 0 || openRows.spans[i - 1].last < openRows.spans[i].first)
+            for (int i = 0; i < openRows->count; ++i) {
+                ASSERT_LE(openRows->spans[i].first, openRows->spans[i].last);
+                ASSERT_TRUE(i == 0 || openRows->spans[i - 1].last < openRows->spans[i].first)
                     << "spans out of order";
-                std::fill(stillOpen.begin() + openRows.spans[i].first,
-                          stillOpen.begin() + openRows.spans[i].last + 1, true);
+                std::fill(stillOpen.begin() + openRows->spans[i].first,
+                          stillOpen.begin() + openRows->spans[i].last + 1, true);
             }
             ASSERT_EQ(rows, expected) << "run " << run << " masked " << masked;
             ASSERT_TRUE(column.guardsIntact(200));
