@@ -487,7 +487,11 @@ void drawColoured(const ColumnRun& run, int32_t firstRow, ColouredRows& coloured
     coloured.count = 0;
     findColouredRows<kClamp>(run, firstRow, coloured);
     if (kOpen) {
-        drawColouredOpenRows<kClamp>(run, firstRow, coloured, drawTarget.stride);
+        // A face with no coloured texel in the window, a mirror's glass most often, leaves the
+        // open rows as they are.
+        if (coloured.count > 0) {
+            drawColouredOpenRows<kClamp>(run, firstRow, coloured, drawTarget.stride);
+        }
         return;
     }
     for (int i = 0; i < coloured.count; ++i) {
