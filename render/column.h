@@ -32,7 +32,7 @@ extern ViewWindow viewWindow;
 
 // rowDistance holds this many entries past the window's rows, zero, so that the floor caster
 // can read whole vectors of them.
-inline constexpr int32_t kRowDistanceSlack = 8;
+inline constexpr int32_t kRowDistanceSlack = 16;
 
 // The rest of the program names the members bare.
 inline int16_t& viewWidth = viewWindow.viewWidth;

@@ -34,20 +34,21 @@ constexpr int32_t kLanes = kRowDistanceSlack;
 constexpr int32_t kMaxRun = kMaxScreenRows + kLanes;
 
 // Clones exist for x86 only; other targets (WebAssembly among them) build the one version.
+// AVX-512 makes the sixteen lanes one instruction, AVX2 two.
 #if defined(__x86_64__) || defined(__i386__)
-#define VELMORA_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#define VELMORA_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
-#define VELMORA_AVX2_CLONES
+#define VELMORA_VECTOR_CLONES
 #endif
 
 // Bits 0..15 of x = eye + fixedMul(d, dir) are bits 0..15 of eye plus bits 16..31 of the
 // 64-bit product d * dir, which are those of its low 32 bits; the floor reads bits 10..15.
-// Cloned for AVX2, whose eight-lane 32-bit multiply the baseline instruction set lacks.
-VELMORA_AVX2_CLONES void floorOffsets(uint16_t* offsets, const Fixed* distances, int32_t count,
-                                      uint32_t originX, uint32_t originY, uint32_t dirX, uint32_t dirY)
+// Cloned for AVX2 and AVX-512, whose wide 32-bit multiplies the baseline instruction set lacks.
+VELMORA_VECTOR_CLONES void floorOffsets(uint16_t* offsets, const Fixed* distances, int32_t count,
+                                        uint32_t originX, uint32_t originY, uint32_t dirX, uint32_t dirY)
 {
     for (int32_t i = 0; i < count; i += kLanes) {
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (int32_t lane = i; lane < i + kLanes; ++lane) {
             const uint32_t d = static_cast<uint32_t>(distances[lane]);
             const uint32_t x = originX + ((d * dirX) >> 16);
@@ -66,12 +67,12 @@ inline bool shortDirection(Fixed dir)
     return dir >= -32768 && dir <= 32767;
 }
 
-VELMORA_AVX2_CLONES void skyOffsets(uint16_t* offsets, const Fixed* distances, int32_t count,
-                                    uint32_t originX, uint32_t originY, Fixed dirX, Fixed dirY,
-                                    uint32_t origin)
+VELMORA_VECTOR_CLONES void skyOffsets(uint16_t* offsets, const Fixed* distances, int32_t count,
+                                      uint32_t originX, uint32_t originY, Fixed dirX, Fixed dirY,
+                                      uint32_t origin)
 {
     for (int32_t i = 0; i < count; i += kLanes) {
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (int32_t lane = i; lane < i + kLanes; ++lane) {
             const int32_t d = distances[lane];
             const int32_t high = d >> 16;
