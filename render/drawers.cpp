@@ -471,15 +471,26 @@ VELMORA_WIDE void wideColoured(const ColumnRun& run, int32_t firstRow)
 }
 #endif
 
+// Whether a run inside its column reads clear texels only, a mirror's glass most often: the
+// walk is monotonic, so the texels between those of its ends are all it can read.
+inline bool allClear(const ColumnRun& run)
+{
+    const int32_t first = static_cast<int32_t>(run.texRow >> 16);
+    const int32_t last =
+        static_cast<int32_t>((run.texRow + static_cast<uint32_t>(run.count - 1) * run.step) >> 16);
+    return run.runEnds != nullptr && run.source[first] == 0 && run.runEnds[first] >= last;
+}
+
 // A see-through face: its coloured rows found, then drawn, into every row or (kOpen) into the
 // open ones, which they close.
 template <bool kClamp, bool kOpen>
 void drawColoured(const ColumnRun& run, int32_t firstRow, ColouredRows& coloured)
 {
+    if (!kClamp && allClear(run)) {
+        return;
+    }
 #if defined(__x86_64__)
-    // Below one texel a row the runs by divides are quicker: a near face has few runs and many
-    // rows.
-    if (run.step >= 0x10000 && wide(run, drawTarget.stride)) {
+    if (wide(run, drawTarget.stride)) {
         wideColoured<kClamp, kOpen>(run, firstRow);
         return;
     }
