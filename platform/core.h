@@ -13,6 +13,10 @@ namespace platform::core {
 uint64_t syncDisplay(Machine& machine);
 // syncDisplay, and the end of a run of input status reads.
 void enterCall(Machine& machine);
+// The start of a call that neither reads the time nor changes the picture, such as a change of
+// the interrupt flag: it ends a run of input status reads and reads no clock. What the beam did
+// meanwhile is seen at the next call that syncs.
+void enterUntimedCall(Machine& machine);
 // The start of a port write, and its time: a write the beam and the picture cannot see (see
 // Vga::writeIsUnseen) reads no clock and takes the time of the last sync; any other is
 // enterCall's.

@@ -56,6 +56,11 @@ uint64_t core::syncDisplay(Machine& machine)
 void core::enterCall(Machine& machine)
 {
     syncDisplay(machine);
+    enterUntimedCall(machine);
+}
+
+void core::enterUntimedCall(Machine& machine)
+{
     machine.devices().poll.lastCallWasStatusRead = false;
 }
 

@@ -111,14 +111,14 @@ void setVector(uint8_t number, InterruptHandler handler)
 void disableInterrupts()
 {
     Machine& machine = Machine::current();
-    core::enterCall(machine);
+    core::enterUntimedCall(machine);
     machine.devices().processor.interruptFlag = false;
 }
 
 void enableInterrupts()
 {
     Machine& machine = Machine::current();
-    core::enterCall(machine);
+    core::enterUntimedCall(machine);
     machine.devices().processor.interruptFlag = true;
     core::takeInterrupts(machine);
 }

@@ -70,6 +70,8 @@ TEST(MachineTest, OnlyAccessesTheBeamOrThePictureCanSeeReadTheClock)
         {"graphics miscellaneous", [] { outw(port::kGraphicsIndex, 0x0506); }, true},
         {"interrupt controller", [] { outb(port::kPicCommand, port::kNonSpecificEoi); }, true},
         {"input status", [] { static_cast<void>(inb(port::kInputStatus1Colour)); }, true},
+        {"interrupt flag cleared", [] { disableInterrupts(); }, false},
+        {"interrupt flag set", [] { enableInterrupts(); }, false},
     };
     // clang-format on
     kit::TestMachine<ClockCountingHost> rig;
