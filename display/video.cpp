@@ -25,6 +25,10 @@ uint16_t pixelOffset(int16_t x, int16_t y)
     return static_cast<uint16_t>(drawPage + rowOffset[y] + (x >> 2));
 }
 
+// The font by pixel columns, made by loadFont: column c (0 at the left) of character ch has
+// glyph row r in bit r, so that text is drawn a column at a time, a store per lit pixel.
+uint8_t glyphColumns[kFontCharacters][kGlyphBytes];
+
 }   // namespace
 
 int16_t screenWidth = 0;
@@ -117,13 +121,9 @@ void drawText(int16_t x, int16_t y, uint8_t colour, const char* text)
             if (ch >= kFontCharacters) {
                 continue;
             }
-            const uint8_t* glyph = fontGlyphs + kGlyphBytes * ch;
-            const auto bit = static_cast<uint8_t>(0x80 >> (i & 7));
             const auto dest = static_cast<uint16_t>(first + ((lead + i) >> 2));
-            for (int r = 0; r < kGlyphBytes; ++r) {
-                if ((glyph[r] & bit) != 0) {
-                    plane[static_cast<uint16_t>(dest + r * pitch)] = colour;
-                }
+            for (uint32_t rows = glyphColumns[ch][i & 7]; rows != 0; rows &= rows - 1) {
+                plane[static_cast<uint16_t>(dest + __builtin_ctz(rows) * pitch)] = colour;
             }
         }
     }
@@ -186,4 +186,15 @@ void loadFont()
     regs.bx = 0x0300;
     platform::int86(0x10, regs);
     fontGlyphs = platform::romPointer(regs.es, regs.bp);
+    for (unsigned ch = 0; ch < kFontCharacters; ++ch) {
+        for (int c = 0; c < kGlyphBytes; ++c) {
+            uint8_t rows = 0;
+            for (int r = 0; r < kGlyphBytes; ++r) {
+                if ((fontGlyphs[kGlyphBytes * ch + r] & (0x80 >> c)) != 0) {
+                    rows = static_cast<uint8_t>(rows | (1 << r));
+                }
+            }
+            glyphColumns[ch][c] = rows;
+        }
+    }
 }
