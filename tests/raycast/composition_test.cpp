@@ -223,6 +223,9 @@ TEST(Composition, EveryPoseGivesTheBytesOfTheStraightforwardOne)
             break;
         }
         s.setPose(x, y, static_cast<Angle>(any16(random)), any16(random));
+        // A third of the poses with the drawers' plain loops, where the processor has the wide
+        // lookups at all.
+        useWideLookups(pose % 3 != 2);
         const Frames frames = bothFrames(s);
         if (frames.got != frames.expected) {
             ++differing;
@@ -234,6 +237,7 @@ TEST(Composition, EveryPoseGivesTheBytesOfTheStraightforwardOne)
         seeThroughPoses +=
             std::any_of(columnBuffer.begin(), columnBuffer.end(), [](uint8_t b) { return b != 0; });
     }
+    useWideLookups(true);
     // The poses met see-through and mirror faces, or the comparison proves little.
     EXPECT_GT(seeThroughPoses, kPoses / 10) << seeThroughPoses;
 }
