@@ -1,5 +1,7 @@
 #include "render/floor.h"
 
+#include <cstring>
+
 #include "display/video.h"
 #include "render/column.h"
 #include "render/sky.h"
@@ -129,6 +131,10 @@ void skyRun(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count
 
 void fillRun(uint8_t* dest, int32_t stride, int32_t count, uint8_t colour)
 {
+    if (stride == 1) {   // a column of the tile
+        std::memset(dest, colour, static_cast<size_t>(count));
+        return;
+    }
     for (int32_t i = count; i > 0; --i) {
         *dest = colour;
         dest += stride;
