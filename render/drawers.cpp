@@ -247,7 +247,9 @@ using ColouredRows = OpenRows;
 // Scratch for the see-through drawers, kept between calls so that no call clears it.
 ColouredRows colouredRows;
 
-inline void addColouredRows(ColouredRows& out, int32_t first, int32_t last)
+// Rows first .. last, below every span of the list, added to it: to its last span where they
+// touch it, so that the spans stay apart.
+inline void addRows(OpenRows& out, int32_t first, int32_t last)
 {
     if (out.count > 0 && out.spans[out.count - 1].last + 1 == first) {
         out.spans[out.count - 1].last = static_cast<int16_t>(last);
@@ -265,7 +267,7 @@ void colouredRowsOneByOne(const ColumnRun& run, int32_t firstRow, ColouredRows& 
     uint32_t texRow = run.texRow;
     for (int32_t i = 0; i < run.count; ++i) {
         if (source[texelOf<kClamp>(texRow, lastTexel)] != 0) {
-            addColouredRows(out, firstRow + i, firstRow + i);
+            addRows(out, firstRow + i, firstRow + i);
         }
         texRow += run.step;
     }
@@ -322,7 +324,7 @@ void colouredRowsByTexelRuns(const ColumnRun& run, int32_t firstRow, ColouredRow
             end = std::clamp(rowsFromStart(runEnd + 1, run.texRow, step), done + 1, count);
         }
         if (!clear) {
-            addColouredRows(out, firstRow + done, firstRow + end - 1);
+            addRows(out, firstRow + done, firstRow + end - 1);
         }
         done = end;
         if (done >= count) {
@@ -413,7 +415,7 @@ inline void addBitsAsRows(ColouredRows& out, const uint64_t* bits, int32_t words
             const uint64_t above = ~left >> from;
             const int32_t length = above == 0 ? 64 - from : __builtin_ctzll(above);
             const int32_t first = firstRow + word * 64 + from;
-            addColouredRows(out, first, first + length - 1);
+            addRows(out, first, first + length - 1);
             left &= ~(lowBits(from + length) & ~lowBits(from));
         }
     }
@@ -437,7 +439,7 @@ VELMORA_WIDE void wideColoured(const ColumnRun& run, int32_t firstRow)
         for (; after < openRows->count && openRows->spans[after].first <= lastRow; ++after) {
             const RowSpan span = openRows->spans[after];
             if (span.first < firstRow) {
-                addColouredRows(left, span.first, std::min<int32_t>(span.last, firstRow - 1));
+                addRows(left, span.first, std::min<int32_t>(span.last, firstRow - 1));
             }
             if (span.last >= firstRow) {
                 setBits(open, std::max<int32_t>(span.first, firstRow) - firstRow,
@@ -462,10 +464,10 @@ VELMORA_WIDE void wideColoured(const ColumnRun& run, int32_t firstRow)
     }
     addBitsAsRows(left, open, blocks, firstRow);
     if (below.first <= below.last) {
-        addColouredRows(left, below.first, below.last);
+        addRows(left, below.first, below.last);
     }
     for (; after < openRows->count; ++after) {
-        addColouredRows(left, openRows->spans[after].first, openRows->spans[after].last);
+        addRows(left, openRows->spans[after].first, openRows->spans[after].last);
     }
     swapOpenRows();
 }
@@ -498,8 +500,7 @@ void drawColoured(const ColumnRun& run, int32_t firstRow, ColouredRows& coloured
     coloured.count = 0;
     findColouredRows<kClamp>(run, firstRow, coloured);
     if (kOpen) {
-        // A face with no coloured texel in the window, a mirror's glass most often, leaves the
-        // open rows as they are.
+        // A face with no coloured texel in the window leaves the open rows as they are.
         if (coloured.count > 0) {
             drawColouredOpenRows<kClamp>(run, firstRow, coloured, drawTarget.stride);
         }
