@@ -477,9 +477,9 @@ VELMORA_WIDE void wideColoured(const ColumnRun& run, int32_t firstRow)
 // walk is monotonic, so the texels between those of its ends are all it can read.
 inline bool allClear(const ColumnRun& run)
 {
-    const int32_t first = static_cast<int32_t>(run.texRow >> 16);
+    const int32_t first = texelOf<false>(run.texRow, run.lastTexel);
     const int32_t last =
-        static_cast<int32_t>((run.texRow + static_cast<uint32_t>(run.count - 1) * run.step) >> 16);
+        texelOf<false>(run.texRow + static_cast<uint32_t>(run.count - 1) * run.step, run.lastTexel);
     return run.runEnds != nullptr && run.source[first] == 0 && run.runEnds[first] >= last;
 }
 
