@@ -7,8 +7,8 @@
 #include <fstream>
 #include <vector>
 
-#include "host/png.h"
 #include "platform/pc.h"
+#include "png/png.h"
 #include "resources/bitmap.h"
 #include "tools/iff_writer.h"
 
@@ -136,12 +136,12 @@ bool importTexture(const ImportRequest& request)
         palette = paletteOf(bitmap);
     }
 
-    host::RgbaPicture picture;
+    png::RgbaPicture picture;
     std::string error;
     if (!readable(request.input)) {
         return false;
     }
-    if (!host::readPngRgba(request.input, kMaxTexturePixels, picture, error)) {
+    if (!png::readPngRgba(request.input, kMaxTexturePixels, picture, error)) {
         report(request.input, error);
         return false;
     }
@@ -163,7 +163,7 @@ bool exportBitmap(const std::string& input, const std::string& output)
         return false;
     }
     const Palette palette = paletteOf(bitmap);
-    host::RgbaPicture picture{header.w, header.h, {}};
+    png::RgbaPicture picture{header.w, header.h, {}};
     const size_t pixels = static_cast<size_t>(header.w) * header.h;
     picture.rgba.reserve(pixels * 4);
     for (size_t i = 0; i < pixels; ++i) {
@@ -174,7 +174,7 @@ bool exportBitmap(const std::string& input, const std::string& output)
     }
     const std::string part = partPath(output);
     std::string error;
-    if (!host::writePngRgba(part, picture, error)) {
+    if (!png::writePngRgba(part, picture, error)) {
         std::error_code ec;
         fs::remove(part, ec);
         report(output, "cannot be written: " + error);

@@ -9,7 +9,7 @@
     // Event kinds of the queue, as web_main.cpp reads them.
     const kKey = 1, kMotion = 2, kButtons = 3, kStick = 4;
 
-    // KeyboardEvent.code to the USB usage code that the window's key table (host/keymap.cpp)
+    // KeyboardEvent.code to the USB usage code that the window's key table (host/shared/keymap.cpp)
     // turns into set-1 scan codes.
     const kUsb = {
         Enter: 0x28, Escape: 0x29, Backspace: 0x2a, Tab: 0x2b, Space: 0x2c, Minus: 0x2d, Equal: 0x2e,

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/velmora.h"
-#include "host/keymap.h"
+#include "host/shared/keymap.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 

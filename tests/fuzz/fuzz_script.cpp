@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "fuzz_kit.h"
-#include "host/script.h"
+#include "host/shared/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

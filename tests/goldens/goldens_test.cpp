@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png.h"
+#include "png/png.h"
 #include "tests/common/files.h"
 
 namespace {
@@ -82,7 +82,7 @@ using Image = platform::Picture;
 // Decodes a PNG, whatever its stored format; the error names the file.
 bool readPng(const fs::path& path, Image& image, std::string& error)
 {
-    if (!host::readPng(path.string(), image, error)) {
+    if (!png::readPng(path.string(), image, error)) {
         error = path.string() + ": " + error;
         return false;
     }

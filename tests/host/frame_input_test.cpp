@@ -1,7 +1,7 @@
 // The window's input at frame boundaries: when it reaches the machine, what a recording of it
 // says, and that playing the recording gives the machine the very same input.
 
-#include "host/frame_input.h"
+#include "host/shared/frame_input.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "host/input_queue.h"
+#include "host/window/input_queue.h"
 
 #include <gtest/gtest.h>
 

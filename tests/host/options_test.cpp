@@ -1,4 +1,4 @@
-#include "host/options.h"
+#include "host/shared/options.h"
 
 #include <gtest/gtest.h>
 

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "host/png.h"
 #include "platform/machine.h"
+#include "png/png.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ constexpr int kRateRows = 16;
 bool readPng(const std::string& path, platform::Picture& picture)
 {
     std::string error;
-    if (!host::readPng(path, picture, error)) {
+    if (!png::readPng(path, picture, error)) {
         std::fprintf(stderr, "picture_compare: %s: %s\n", path.c_str(), error.c_str());
         return false;
     }
@@ -250,7 +250,7 @@ int main(int argc, char** argv)
     }
     if (args.size() == 3) {
         std::string error;
-        if (!host::writePng(args[2], compared, error)) {
+        if (!png::writePng(args[2], compared, error)) {
             std::fprintf(stderr, "picture_compare: %s: %s\n", args[2].c_str(), error.c_str());
             return 2;
         }

@@ -13,8 +13,8 @@
 #include <tuple>
 #include <vector>
 
-#include "host/png.h"
 #include "platform/machine.h"
+#include "png/png.h"
 #include "tests/common/files.h"
 #include "tests/common/machine.h"
 
@@ -29,7 +29,7 @@ struct Image : platform::Picture {
 bool readPng(const fs::path& path, Image& image)
 {
     std::string error;
-    return host::readPng(path.string(), image, error);
+    return png::readPng(path.string(), image, error);
 }
 
 // The BIOS font of the emulated machine, as the program draws with it.

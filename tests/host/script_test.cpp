@@ -1,4 +1,4 @@
-#include "host/script.h"
+#include "host/shared/script.h"
 #include "tests/common/files.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Stop signals once the frame loop runs: taken at a frame boundary, or the process ends by
 // itself a second later, at once on a second signal, with the terminal put back.
 
-#include "host/stop_signal.h"
+#include "host/shared/stop_signal.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png.h"
+#include "png/png.h"
 #include "tests/common/bitmaps.h"
 #include "tests/common/files.h"
 #include "tests/tools/bitmap_decoder.h"
@@ -66,7 +66,7 @@ protected:
     void writePng(const std::string& name, int width, int height, const Bytes& rgba)
     {
         std::string error;
-        ASSERT_TRUE(host::writePngRgba(path(name), host::RgbaPicture{width, height, rgba}, error)) << error;
+        ASSERT_TRUE(png::writePngRgba(path(name), png::RgbaPicture{width, height, rgba}, error)) << error;
     }
 
     kit::TempDir temp_;
@@ -207,9 +207,9 @@ TEST_F(TextureFiles, EveryGeneratedTextureComesBackAsTheSamePixels)
         SCOPED_TRACE(texture.name);
         temp_.write(texture.name, files.at(texture.name));
         ASSERT_EQ(run("export " + quoted(path(texture.name)) + " " + quoted(path("out.png"))), 0) << errors_;
-        host::RgbaPicture png;
+        png::RgbaPicture png;
         std::string error;
-        ASSERT_TRUE(host::readPngRgba(path("out.png"), UINT64_MAX, png, error)) << error;
+        ASSERT_TRUE(png::readPngRgba(path("out.png"), UINT64_MAX, png, error)) << error;
         const tooltest::Bitmap original = tooltest::decodeBitmap(files.at(texture.name));
         ASSERT_EQ(png.width, original.width);
         ASSERT_EQ(png.height, original.height);
@@ -248,9 +248,9 @@ TEST_F(TextureFiles, ExportShowsEveryFormAndBodyAsTheProgramReadsIt)
         SCOPED_TRACE(static_cast<int>(c.form) * 2 + static_cast<int>(c.compression));
         temp_.write("in.lbm", tools::encodeBitmap(image, p, {c.form, c.compression, 1, 1}));
         ASSERT_EQ(run("export in.lbm out.png"), 0) << errors_;
-        host::RgbaPicture png;
+        png::RgbaPicture png;
         std::string error;
-        ASSERT_TRUE(host::readPngRgba(path("out.png"), UINT64_MAX, png, error)) << error;
+        ASSERT_TRUE(png::readPngRgba(path("out.png"), UINT64_MAX, png, error)) << error;
         ASSERT_EQ(png.width, 6);
         ASSERT_EQ(png.height, 2);
         for (size_t i = 0; i < image.pixels.size(); ++i) {
@@ -270,9 +270,9 @@ TEST_F(TextureFiles, ExportShowsEveryFormAndBodyAsTheProgramReadsIt)
                                                    {"CMAP", Bytes(cmap.begin(), cmap.begin() + 30)},
                                                    {"BODY", form.chunks.at(2).second}}));
     ASSERT_EQ(run("export short.lbm short.png"), 0) << errors_;
-    host::RgbaPicture png;
+    png::RgbaPicture png;
     std::string error;
-    ASSERT_TRUE(host::readPngRgba(path("short.png"), UINT64_MAX, png, error)) << error;
+    ASSERT_TRUE(png::readPngRgba(path("short.png"), UINT64_MAX, png, error)) << error;
     EXPECT_EQ((Bytes(png.rgba.begin() + 16, png.rgba.begin() + 20)), (Bytes{0, 0, 0, 255}));   // colour 200
     EXPECT_EQ((Bytes(png.rgba.begin() + 44, png.rgba.begin() + 48)), (Bytes{p[9].r, p[9].g, p[9].b, 255}));
 }
@@ -356,7 +356,7 @@ platform::Picture replayStartView(const fs::path& from, const fs::path& pictures
     platform::Picture picture;
     std::string error;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_TRUE(host::readPng((pictures / "frame-00000.png").string(), picture, error)) << error;
+    EXPECT_TRUE(png::readPng((pictures / "frame-00000.png").string(), picture, error)) << error;
     return picture;
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/script.h"
+#include "host/shared/script.h"
 
 namespace platform {
 class Machine;

@@ -1,10 +1,10 @@
 // Input handed from the window's thread to the machine's.
 
-#include "host/input_queue.h"
+#include "host/window/input_queue.h"
 
 #include <chrono>
 
-#include "host/frame_input.h"
+#include "host/shared/frame_input.h"
 
 namespace host {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/scaler.h"
+#include "host/window/scaler.h"
 
 namespace host {
 

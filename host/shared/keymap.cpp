@@ -1,4 +1,4 @@
-#include "host/keymap.h"
+#include "host/shared/keymap.h"
 
 namespace host {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/velmora.h"
-#include "host/png.h"
-#include "host/script.h"
-#include "host/stop_signal.h"
+#include "host/shared/script.h"
+#include "host/shared/stop_signal.h"
 #include "platform/machine.h"
+#include "png/png.h"
 
 namespace {
 
@@ -183,7 +183,7 @@ private:
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%05u.png", frame);
         std::string error;
-        if (!host::writePng(options_.pngDir + name, picture_, error)) {
+        if (!png::writePng(options_.pngDir + name, picture_, error)) {
             std::fprintf(stderr, "velmora-replay: %s%s: %s\n", options_.pngDir.c_str(), name, error.c_str());
             failed_ = true;
         }
@@ -197,7 +197,7 @@ private:
         }
         machine_->scanOut(picture_);
         std::string error;
-        if (!host::writePng(options_.screenPng, picture_, error)) {
+        if (!png::writePng(options_.screenPng, picture_, error)) {
             std::fprintf(stderr, "velmora-replay: %s: %s\n", options_.screenPng.c_str(), error.c_str());
             failed_ = true;
         }

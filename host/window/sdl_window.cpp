@@ -1,8 +1,8 @@
 // The window: the scan-out scaled by host/scaler.h into the window, black around it.
 
-#include "host/sdl_window.h"
+#include "host/window/sdl_window.h"
 
-#include "host/icon.h"
+#include "host/window/icon.h"
 
 namespace host {
 

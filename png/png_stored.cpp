@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "host/png.h"
+#include "png/png.h"
 
-namespace host {
+namespace png {
 
 namespace {
 
@@ -128,4 +128,4 @@ bool writePng(const std::string& path, const platform::Picture& picture, std::st
     return true;
 }
 
-}   // namespace host
+}   // namespace png

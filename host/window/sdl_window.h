@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
-#include "host/scaler.h"
+#include "host/shared/options.h"
+#include "host/window/scaler.h"
 #include "platform/machine.h"
 
 namespace host {

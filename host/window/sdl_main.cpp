@@ -1,5 +1,5 @@
 // velmora: the program in a window. The emulated PC runs on a thread of its own and keeps its own
-// time; the window (host/sdl_front_end.h) shows its latest finished frame at the host display's
+// time; the window (sdl_front_end.h) shows its latest finished frame at the host display's
 // pace and hands it keys, mouse motion and the first game controller.
 
 #include <unistd.h>
@@ -14,13 +14,13 @@
 #include "app/velmora.h"
 #include "display/modes.h"
 #include "display/video.h"
-#include "host/frame_input.h"
-#include "host/input_queue.h"
-#include "host/latest_frame.h"
-#include "host/options.h"
-#include "host/run_stats.h"
-#include "host/sdl_front_end.h"
-#include "host/stop_signal.h"
+#include "host/shared/frame_input.h"
+#include "host/shared/options.h"
+#include "host/shared/stop_signal.h"
+#include "host/window/input_queue.h"
+#include "host/window/latest_frame.h"
+#include "host/window/run_stats.h"
+#include "host/window/sdl_front_end.h"
 #include "platform/machine.h"
 
 namespace {

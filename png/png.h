@@ -8,7 +8,7 @@
 
 #include "platform/machine.h"
 
-namespace host {
+namespace png {
 
 // Four bytes a pixel, red, green, blue and alpha (0 fully clear, 255 opaque), rows top first.
 struct RgbaPicture {
@@ -30,4 +30,4 @@ bool writePngRgba(const std::string& path, const RgbaPicture& picture, std::stri
 // than maxPixels pixels is refused from its header, before its pixels are decoded.
 bool readPngRgba(const std::string& path, uint64_t maxPixels, RgbaPicture& picture, std::string& error);
 
-}   // namespace host
+}   // namespace png

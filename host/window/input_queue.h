@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/script.h"
+#include "host/shared/script.h"
 
 namespace host {
 

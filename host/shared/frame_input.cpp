@@ -1,4 +1,4 @@
-#include "host/frame_input.h"
+#include "host/shared/frame_input.h"
 
 #include "platform/machine.h"
 

@@ -1,4 +1,4 @@
-#include "host/stop_signal.h"
+#include "host/shared/stop_signal.h"
 
 #include <semaphore.h>
 #include <termios.h>

@@ -1,6 +1,6 @@
 // Frame rate and input delay of a window run.
 
-#include "host/run_stats.h"
+#include "host/window/run_stats.h"
 
 #include <algorithm>
 #include <cstdio>

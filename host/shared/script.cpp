@@ -1,4 +1,4 @@
-#include "host/script.h"
+#include "host/shared/script.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

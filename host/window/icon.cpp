@@ -1,6 +1,6 @@
 // The window's icon: a one-point perspective of a corridor, as the walk itself looks down one.
 
-#include "host/icon.h"
+#include "host/window/icon.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -9,10 +9,10 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "host/input_queue.h"
-#include "host/latest_frame.h"
-#include "host/options.h"
-#include "host/sdl_window.h"
+#include "host/shared/options.h"
+#include "host/window/input_queue.h"
+#include "host/window/latest_frame.h"
+#include "host/window/sdl_window.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/png.h"
+#include "png/png.h"
 
 #include <png.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace host {
+namespace png {
 
 bool writePng(const std::string& path, const platform::Picture& picture, std::string& error)
 {
@@ -136,4 +136,4 @@ bool writePngRgba(const std::string& path, const RgbaPicture& picture, std::stri
     return true;
 }
 
-}   // namespace host
+}   // namespace png

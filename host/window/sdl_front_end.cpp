@@ -3,7 +3,7 @@
 // machine's input queue. Alt+Enter, F12 and Ctrl+F10 are the window's own and never reach the
 // program.
 
-#include "host/sdl_front_end.h"
+#include "host/window/sdl_front_end.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/keymap.h"
-#include "host/png.h"
+#include "host/shared/keymap.h"
+#include "png/png.h"
 
 namespace host {
 
@@ -403,7 +403,7 @@ void SdlFrontEnd::screenshot(const platform::Picture& picture, long walkFrame)
         }
         ::close(fd);
         std::string error;
-        if (!writePng(name, picture, error)) {
+        if (!png::writePng(name, picture, error)) {
             std::fprintf(stderr, "velmora: %s: %s\n", name, error.c_str());
             ::unlink(name);
             return;
