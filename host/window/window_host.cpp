@@ -1,0 +1,194 @@
+// The machine's side of the window (window_host.h).
+
+#include "host/window/window_host.h"
+
+#include "display/modes.h"
+#include "display/video.h"
+#include "host/shared/stop_signal.h"
+
+namespace host {
+
+namespace {
+
+// The first line of a recording: the program's version and the mode the walk is shown in, found
+// from the screen size the program set (each mode has a size of its own).
+FrameInput::RunHeader recordingHeader()
+{
+    FrameInput::RunHeader header;
+    header.version = programVersion();
+    for (int i = 0; i < kModes; ++i) {
+        if (modeTable[i].width == screenWidth && modeTable[i].height == screenHeight) {
+            header.mode = i;
+            header.modeName = std::to_string(screenWidth) + "x" + std::to_string(screenHeight);
+        }
+    }
+    return header;
+}
+
+// Text through the BIOS teletype alone (the terminal has had it), a line end as CR LF.
+void teletype(const std::string& text)
+{
+    for (const char c : text) {
+        platform::Registers regs;
+        if (c == '\n') {
+            regs.ax = 0x0E0D;
+            platform::int86(0x10, regs);
+        }
+        regs.ax = static_cast<uint16_t>(0x0E00 | static_cast<uint8_t>(c));
+        platform::int86(0x10, regs);
+    }
+}
+
+}   // namespace
+
+void WindowHost::attach(platform::Machine& machine)
+{
+    machine_ = &machine;
+    frameInput_ = std::make_unique<FrameInput>(machine);
+}
+
+void WindowHost::record(ScriptRecorder& recorder)
+{
+    frameInput_->record(recorder, recordingHeader);
+}
+
+void WindowHost::idleUntilNs(uint64_t t)
+{
+    for (;;) {
+        takeInput();
+        if (steadyNs() >= t) {
+            return;
+        }
+        input_.waitUntil(t);
+    }
+}
+
+void WindowHost::verticalRetrace(const platform::Machine& machine)
+{
+    if (!windowOpen_) {
+        return;
+    }
+    machine.scanOut(frames_.back());
+    // While frame k runs the display shows what frame k - 1 drew (the replay's picture
+    // k - 1) unless the frame redraws the shown page; the window goes by the number to know
+    // that the walk is on display.
+    const uint32_t started = frameInput_->nextFrame();
+    frames_.publish(started >= 2 ? static_cast<long>(started) - 2 : -1);
+    frontEnd_.frameReady();
+}
+
+bool WindowHost::openWindow()
+{
+    windowOpen_ = frontEnd_.setWindow(true);
+    return windowOpen_;
+}
+
+int WindowHost::consoleByte()
+{
+    if (frontEnd_.closeRequested()) {
+        // Closed at the menu: the program ends through its own way out, as the user asked.
+        throw platform::ProgramExit{0};
+    }
+    if (!standardInput_ && standardInputOpen_) {
+        standardInput_.emplace();   // a terminal stays raw while the program waits for keys
+    }
+    const uint64_t until = steadyNs() + kConsoleWaitNs;
+    for (;;) {
+        if (takeInput() > 0) {
+            return kNoByteYet;   // the window's keys are in the BIOS buffer now
+        }
+        if (standardInput_) {
+            const int byte = standardInput_->read(kStandardInputPollMs);
+            if (byte >= 0) {
+                return byte;
+            }
+            if (byte == platform::StandardInput::kClosed) {
+                standardInput_.reset();
+                standardInputOpen_ = false;
+            }
+        } else {
+            input_.waitUntil(until);
+        }
+        if (steadyNs() >= until) {
+            return kNoByteYet;
+        }
+    }
+}
+
+void WindowHost::consoleOutput(int handle, const char* data, size_t size)
+{
+    platform::Host::consoleOutput(handle, data, size);
+    if (handle == 2) {
+        errorText_.append(data, size);
+        if (errorText_.size() > kErrorTextKept) {
+            errorText_.erase(0, errorText_.size() - kErrorTextKept);
+        }
+    }
+}
+
+void WindowHost::holdOnFailure(platform::Machine& machine)
+{
+    standardInput_.reset();
+    platform::Registers regs;
+    if (machine.graphicsMode()) {
+        // The program ended in a graphics mode: back to text, as a DOS prompt would show
+        // it, with what it said on its error stream.
+        regs.ax = 0x0003;
+        platform::int86(0x10, regs);
+        teletype(errorText_);
+    }
+    regs.ax = 0x0300;
+    regs.bx = 0;
+    platform::int86(0x10, regs);
+    teletype((regs.dx & 0xFF) != 0 ? "\nPress any key to close" : "Press any key to close");
+    const uint32_t keysBefore = frontEnd_.keyPresses();
+    const uint64_t end = steadyNs() + kHoldNs;
+    while (steadyNs() < end && frontEnd_.keyPresses() == keysBefore && !frontEnd_.closeRequested()) {
+        platform::delayMs(kHoldStepMs);
+    }
+}
+
+void WindowHost::frameTimerStart()
+{
+    if (!inFrameLoop_) {
+        catchStopSignals();
+        inFrameLoop_ = true;
+    }
+    takeInput();
+    if (shotWanted_) {
+        // The picture on display between two frames: what the replay runner writes as the
+        // picture of the frame just ended.
+        shotWanted_ = false;
+        machine_->scanOut(shot_);
+        const uint32_t ended = frameInput_->nextFrame();
+        frames_.publishShot(shot_, ended >= 1 ? static_cast<long>(ended) - 1 : -1);
+        frontEnd_.frameReady();
+    }
+    frameInput_->frameStart();
+    platform::Host::frameTimerStart();
+    stats_.frameStart(steadyNs());
+}
+
+size_t WindowHost::takeInput()
+{
+    size_t taken = 0;
+    if (takeStopSignal() != 0) {
+        // The program's own shut-down runs, as for Esc.
+        frameInput_->quit();
+        ++taken;
+    }
+    input_.take(taken_);
+    for (const InputEvent& e : taken_) {
+        if (e.kind == InputEvent::Kind::Screenshot) {
+            shotWanted_ = true;
+            continue;
+        }
+        if (const auto event = scriptEventOf(e, inputState_)) {
+            frameInput_->input(*event);
+        }
+        stats_.inputDelivered(e.hostNs);
+    }
+    return taken + taken_.size();
+}
+
+}   // namespace host
