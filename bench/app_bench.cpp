@@ -17,6 +17,7 @@
 
 #include "app/velmora.h"
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 #include "raycast/rays.h"
 #include "world/player.h"
 
@@ -58,8 +59,8 @@ public:
             castNs_ += realNs() - castStart;
         }
         if (++frame_ == frames_) {
-            machine_->keyboardInput(kEsc);
-            machine_->keyboardInput(kEsc | 0x80);
+            machine_->keyboardInput(platform::scan::kEsc);
+            machine_->keyboardInput(platform::scan::kEsc | platform::scan::kBreakBit);
         }
         frameStartNs_ = realNs();
         platform::Host::frameTimerStart();
@@ -73,7 +74,6 @@ public:
 
 private:
     static constexpr uint32_t kWarmUpFrames = 20;
-    static constexpr uint8_t kEsc = 0x01;
 
     platform::Machine* machine_ = nullptr;
     uint32_t frames_;

@@ -14,11 +14,13 @@
 #include "host/shared/script.h"
 #include "host/shared/stop_signal.h"
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 #include "png/png.h"
 
 namespace {
 
-constexpr uint8_t kEsc = 0x01;
+using platform::scan::kBreakBit;
+using platform::scan::kEsc;
 
 struct Options {
     std::string scriptPath;
@@ -169,7 +171,7 @@ private:
         player_.deliverUpTo(frame, *machine_);
         if (frame == lastFrame_ || host::takeStopSignal() != 0) {
             machine_->keyboardInput(kEsc);
-            machine_->keyboardInput(kEsc | 0x80);
+            machine_->keyboardInput(kEsc | kBreakBit);
         }
     }
 

@@ -1,13 +1,14 @@
 #include "host/shared/frame_input.h"
 
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 
 namespace host {
 
 namespace {
 
-constexpr uint8_t kEsc = 0x01;
-constexpr uint8_t kBreakBit = 0x80;
+using platform::scan::kBreakBit;
+using platform::scan::kEsc;
 
 ScriptEvent keyEvent(ScriptEvent::Kind kind, uint8_t code)
 {

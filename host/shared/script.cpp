@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 
 namespace host {
 
@@ -78,7 +79,7 @@ std::optional<uint8_t> parseKeyCode(const std::string& token)
     return std::nullopt;
 }
 
-constexpr uint8_t kBreakBit = 0x80;
+using platform::scan::kBreakBit;
 constexpr const char* kRecordingMark = "# velmora ";
 constexpr const char* kModeMark = " recording, mode ";
 

@@ -14,10 +14,12 @@
 #include "host/shared/keymap.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/scan_codes.h"
 
 namespace {
 
-constexpr uint8_t kExtendedPrefix = 0xE0;
+using platform::scan::kBreakBit;
+using platform::scan::kExtendedPrefix;
 
 // The page's event queue: one event is four numbers, the kind first.
 enum EventKind : int32_t {
@@ -202,7 +204,7 @@ private:
         if (k.extended) {
             machine_->keyboardInput(kExtendedPrefix);
         }
-        machine_->keyboardInput(down ? k.code : static_cast<uint8_t>(k.code | 0x80));
+        machine_->keyboardInput(down ? k.code : static_cast<uint8_t>(k.code | kBreakBit));
     }
 
     platform::Machine* machine_ = nullptr;

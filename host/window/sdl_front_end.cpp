@@ -15,15 +15,16 @@
 #include <string>
 
 #include "host/shared/keymap.h"
+#include "platform/scan_codes.h"
 #include "png/png.h"
 
 namespace host {
 
 namespace {
 
-constexpr uint8_t kEsc = 0x01;
-constexpr uint8_t kExtendedPrefix = 0xE0;
-constexpr uint8_t kBreakBit = 0x80;
+using platform::scan::kBreakBit;
+using platform::scan::kEsc;
+using platform::scan::kExtendedPrefix;
 // However the wake-ups go, the window looks at its requests this often.
 constexpr int kEventWaitMs = 10;
 constexpr int kMaxScreenshots = 9999;

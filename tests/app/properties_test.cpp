@@ -19,6 +19,7 @@
 #include "display/video.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/scan_codes.h"
 #include "raycast/view.h"
 #include "render/sky.h"
 #include "resources/resource.h"
@@ -32,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint8_t kEsc = 0x01;
+using platform::scan::kEsc;
 constexpr uint8_t kUp = 0x48;
 constexpr uint8_t kDown = 0x50;
 constexpr uint8_t kLeft = 0x4B;

@@ -14,6 +14,7 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 #include "support/fixed.h"
 #include "tests/common/machine.h"
 #include "world/grid.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr uint8_t kEsc = 0x01;
+using platform::scan::kEsc;
 constexpr uint8_t kHome = 0x47;
 constexpr uint8_t kUp = 0x48;
 constexpr uint8_t kPgUp = 0x49;
