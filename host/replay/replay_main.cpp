@@ -1,7 +1,6 @@
 // velmora-replay: the program without a window. Input comes from a script, time is virtual
 // (unless --timedemo), and every shown picture can be written as a PNG file.
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "app/velmora.h"
+#include "host/shared/clock.h"
 #include "host/shared/script.h"
 #include "host/shared/stop_signal.h"
 #include "platform/machine.h"
@@ -85,13 +85,6 @@ Options parseOptions(int argc, char** argv)
     return o;
 }
 
-uint64_t realNs()
-{
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-}
-
 class ReplayHost : public platform::Host {
 public:
     ReplayHost(const Options& options, const host::Script& script) : options_(options), player_(script)
@@ -108,7 +101,7 @@ public:
 
     // Virtual time moves only when the processor idles; a timedemo runs on the real clock and
     // skips every wait.
-    uint64_t nowNs() override { return options_.timedemo ? realNs() + skipNs_ : virtualNs_; }
+    uint64_t nowNs() override { return options_.timedemo ? host::steadyNs() + skipNs_ : virtualNs_; }
     void idleUntilNs(uint64_t t) override
     {
         const uint64_t now = nowNs();
@@ -126,7 +119,7 @@ public:
     {
         if (frame_ == 0) {
             host::catchStopSignals();
-            loopStartNs_ = realNs();
+            loopStartNs_ = host::steadyNs();
         } else {
             savePicture(frame_ - 1);
         }
@@ -135,7 +128,7 @@ public:
         platform::Host::frameTimerStart();
     }
     // A timedemo times its frames on the real clock, without the waits it skipped.
-    uint64_t frameClockNs() override { return realNs(); }
+    uint64_t frameClockNs() override { return host::steadyNs(); }
     uint32_t frameTimerElapsed() override
     {
         return options_.timedemo ? platform::Host::frameTimerElapsed() : options_.frameTimeUs;
@@ -162,7 +155,7 @@ public:
     }
 
     uint32_t frames() const { return frame_; }
-    double loopSeconds() const { return static_cast<double>(realNs() - loopStartNs_) / 1e9; }
+    double loopSeconds() const { return static_cast<double>(host::steadyNs() - loopStartNs_) / 1e9; }
     bool failed() const { return failed_; }
 
 private:

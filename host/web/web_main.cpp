@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/velmora.h"
+#include "host/shared/clock.h"
 #include "host/shared/keymap.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -86,7 +87,7 @@ public:
     uint64_t nowNs() override
     {
         if (++readsSinceClock_ >= kReadsPerClock) {
-            return readClock();
+            return freshNs();
         }
         return lastNs_;
     }
@@ -95,19 +96,19 @@ public:
     {
         pumpEvents();
         for (;;) {
-            const uint64_t now = readClock();
+            const uint64_t now = freshNs();
             if (now >= t) {
                 return;
             }
             // Whole milliseconds, rounded up: a shorter sleep would wake before t, and the
             // machine's clock would gain on the page's.
             emscripten_sleep(static_cast<unsigned>((t - now + 999'999) / 1'000'000));
-            sleptNs_ += readClock() - now;
+            sleptNs_ += freshNs() - now;
             pumpEvents();
         }
     }
 
-    uint64_t frameClockNs() override { return readClock(); }
+    uint64_t frameClockNs() override { return freshNs(); }
 
     void frameTimerStart() override
     {
@@ -144,7 +145,7 @@ public:
     // through the keyboard. The wait hands the browser its turn and delivers them.
     int consoleByte() override
     {
-        idleUntilNs(readClock() + kConsoleWaitNs);
+        idleUntilNs(freshNs() + kConsoleWaitNs);
         return kNoByteYet;
     }
 
@@ -152,10 +153,11 @@ private:
     static constexpr uint32_t kReadsPerClock = 64;
     static constexpr uint64_t kConsoleWaitNs = 5'000'000;
 
-    uint64_t readClock()
+    // A fresh reading of the host's clock, never behind the last one handed out.
+    uint64_t freshNs()
     {
         readsSinceClock_ = 0;
-        const uint64_t now = static_cast<uint64_t>(emscripten_get_now() * 1e6);
+        const uint64_t now = host::steadyNs();
         lastNs_ = now > lastNs_ ? now : lastNs_;
         return lastNs_;
     }

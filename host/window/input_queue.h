@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/shared/clock.h"
 #include "host/shared/script.h"
 
 namespace host {
@@ -27,7 +28,7 @@ struct InputEvent {
     bool present = false;   // Joystick
     double x = 0.0;         // Joystick axes, -1.0 .. 1.0
     double y = 0.0;
-    uint64_t hostNs = 0;   // when the window system handed the event over (steady clock)
+    uint64_t hostNs = 0;   // when the window system handed the event over (steadyNs)
 };
 
 class InputQueue {
@@ -37,7 +38,7 @@ public:
     // Moves every waiting event into events (emptied first), oldest first.
     void take(std::vector<InputEvent>& events);
 
-    // The machine's thread sleeps until the steady clock reaches deadlineNs or an event arrives.
+    // The machine's thread sleeps until steadyNs() reaches deadlineNs or an event arrives.
     void waitUntil(uint64_t deadlineNs);
 
 private:
@@ -57,8 +58,5 @@ struct InputState {
 // never had one gives none (the run has no stick, as a script without one), and a stick unplugged
 // is centred.
 std::optional<ScriptEvent> scriptEventOf(const InputEvent& event, InputState& state);
-
-// The steady clock both threads read, in nanoseconds.
-uint64_t steadyNs();
 
 }   // namespace host

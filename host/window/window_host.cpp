@@ -4,6 +4,7 @@
 
 #include "display/modes.h"
 #include "display/video.h"
+#include "host/shared/clock.h"
 #include "host/shared/stop_signal.h"
 
 namespace host {
