@@ -9,9 +9,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "host/shared/options.h"
 #include "host/window/input_queue.h"
 #include "host/window/latest_frame.h"
+#include "host/window/options.h"
 #include "host/window/sdl_window.h"
 
 namespace host {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/velmora.h"
-#include "host/shared/options.h"
 #include "host/shared/script.h"
 #include "host/window/input_queue.h"
 #include "host/window/latest_frame.h"
+#include "host/window/options.h"
 #include "host/window/sdl_front_end.h"
 #include "host/window/window_host.h"
 #include "platform/machine.h"

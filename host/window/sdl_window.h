@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/shared/options.h"
+#include "host/window/options.h"
 #include "host/window/scaler.h"
 #include "platform/machine.h"
 

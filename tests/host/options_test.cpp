@@ -1,4 +1,4 @@
-#include "host/shared/options.h"
+#include "host/window/options.h"
 
 #include <gtest/gtest.h>
 

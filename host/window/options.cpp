@@ -2,7 +2,7 @@
 // the value it takes, its help line, how the value is read and, for the settings the
 // configuration file can hold, how it is written back.
 
-#include "host/shared/options.h"
+#include "host/window/options.h"
 
 #include <algorithm>
 #include <cerrno>
