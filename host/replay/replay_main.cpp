@@ -6,10 +6,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/velmora.h"
+#include "host/replay/shown_video.h"
 #include "host/shared/clock.h"
 #include "host/shared/script.h"
 #include "host/shared/stop_signal.h"
@@ -29,14 +31,18 @@ struct Options {
     std::string screenPng;   // the text screen when the first graphics mode is set
     uint32_t frameTimeUs = 14286;
     bool timedemo = false;
+    std::string videoPath;
+    std::string videoSize;   // empty: 960x720
+    bool progressLines = false;
     std::vector<std::string> programArgs;
 };
 
 [[noreturn]] void usage(const char* problem)
 {
     std::fprintf(stderr, "velmora-replay: %s\n", problem);
-    std::fprintf(stderr, "usage: velmora-replay [--script FILE] [--frames N] [--png DIR] [--screen-png FILE] "
-                         "[--frame-time US] [--timedemo] [mode]\n");
+    std::fprintf(stderr,
+                 "usage: velmora-replay [--script FILE] [--frames N] [--png DIR] [--screen-png FILE] "
+                 "[--frame-time US] [--timedemo] [--video FILE [--video-size WxH] [--progress]] [mode]\n");
     std::exit(2);
 }
 
@@ -76,18 +82,31 @@ Options parseOptions(int argc, char** argv)
             o.frameTimeUs = static_cast<uint32_t>(numberOption("--frame-time", value(), 0, 0xFFFFFFFFL));
         } else if (a == "--timedemo") {
             o.timedemo = true;
+        } else if (a == "--video") {
+            o.videoPath = value();
+        } else if (a == "--video-size") {
+            o.videoSize = value();
+        } else if (a == "--progress") {
+            o.progressLines = true;
         } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
             usage(("unknown option " + a).c_str());
         } else {
             o.programArgs.push_back(a);
         }
     }
+    if (o.videoPath.empty() && (!o.videoSize.empty() || o.progressLines)) {
+        usage("--video-size and --progress go with --video");
+    }
+    if (!o.videoPath.empty() && o.timedemo) {
+        usage("--video times its frames on the virtual clock, --timedemo on the real one: not both");
+    }
     return o;
 }
 
 class ReplayHost : public platform::Host {
 public:
-    ReplayHost(const Options& options, const host::Script& script) : options_(options), player_(script)
+    ReplayHost(const Options& options, const host::Script& script, ShownVideo* video)
+        : options_(options), player_(script), video_(video)
     {
         if (options_.frames < 0) {
             // Without --frames the run ends on the frame after the script's last event.
@@ -157,12 +176,17 @@ public:
     uint32_t frames() const { return frame_; }
     double loopSeconds() const { return static_cast<double>(host::steadyNs() - loopStartNs_) / 1e9; }
     bool failed() const { return failed_; }
+    int stopSignal() const { return stopSignal_; }
 
 private:
     void deliverEvents(uint32_t frame)
     {
         player_.deliverUpTo(frame, *machine_);
-        if (frame == lastFrame_ || host::takeStopSignal() != 0) {
+        const int signal = host::takeStopSignal();
+        if (signal != 0 && stopSignal_ == 0) {
+            stopSignal_ = signal;
+        }
+        if (frame == lastFrame_ || signal != 0 || videoFailed_) {
             machine_->keyboardInput(kEsc);
             machine_->keyboardInput(kEsc | kBreakBit);
         }
@@ -171,6 +195,9 @@ private:
     void savePicture(uint32_t frame)
     {
         saved_ = frame + 1;
+        if (video_ != nullptr) {
+            addVideoFrame(frame);
+        }
         if (options_.pngDir.empty()) {
             return;
         }
@@ -180,6 +207,20 @@ private:
         std::string error;
         if (!png::writePng(options_.pngDir + name, picture_, error)) {
             std::fprintf(stderr, "velmora-replay: %s%s: %s\n", options_.pngDir.c_str(), name, error.c_str());
+            failed_ = true;
+        }
+    }
+
+    // The picture on display from now on the virtual clock (its retrace began).
+    void addVideoFrame(uint32_t frame)
+    {
+        if (videoFailed_ || stopSignal_ != 0) {
+            return;
+        }
+        std::string error;
+        if (!video_->shown(*machine_, frame, lastFrame_ + 1, virtualNs_, error)) {
+            std::fprintf(stderr, "velmora-replay: %s\n", error.c_str());
+            videoFailed_ = true;
             failed_ = true;
         }
     }
@@ -200,6 +241,9 @@ private:
 
     const Options& options_;
     host::ScriptPlayer player_;
+    ShownVideo* video_ = nullptr;
+    bool videoFailed_ = false;
+    int stopSignal_ = 0;
     platform::Machine* machine_ = nullptr;
     platform::Picture picture_;
     uint64_t virtualNs_ = 0;
@@ -238,7 +282,18 @@ int main(int argc, char** argv)
         }
     }
 
-    ReplayHost replay(options, script);
+    // The video file is claimed before the program starts: a bad name or folder ends the run here.
+    std::unique_ptr<ShownVideo> video;
+    if (!options.videoPath.empty()) {
+        std::string error;
+        video = ShownVideo::open(options.videoPath, options.videoSize, options.progressLines, error);
+        if (!video) {
+            std::fprintf(stderr, "velmora-replay: %s\n", error.c_str());
+            return 2;
+        }
+    }
+
+    ReplayHost replay(options, script, video.get());
     platform::Machine machine(replay);
     replay.attach(machine);
     machine.setMousePresent(true);
@@ -263,5 +318,21 @@ int main(int argc, char** argv)
                     seconds > 0 ? replay.frames() / seconds : 0.0);
     }
     std::fflush(stdout);
+    if (video) {
+        // A stopped run or a failed one leaves no video, not even a part of one.
+        if (replay.stopSignal() != 0) {
+            video->abandon();
+            std::fprintf(stderr, "velmora-replay: stopped: %s not written\n", options.videoPath.c_str());
+            return 128 + replay.stopSignal();
+        }
+        std::string error;
+        if (replay.failed() || status != 0 || !video->finish(error)) {
+            if (!error.empty()) {
+                std::fprintf(stderr, "velmora-replay: %s\n", error.c_str());
+            }
+            video->abandon();
+            return status != 0 ? status : 1;
+        }
+    }
     return status != 0 ? status : (replay.failed() ? 1 : 0);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/window/scaler.h"
+#include "host/shared/scaler.h"
 
 namespace host {
 

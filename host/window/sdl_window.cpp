@@ -1,4 +1,4 @@
-// The window: the scan-out scaled by host/scaler.h into the window, black around it.
+// The window: the scan-out scaled by host/shared/scaler.h into the window, black around it.
 
 #include "host/window/sdl_window.h"
 

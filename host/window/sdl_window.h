@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/window/options.h"
-#include "host/window/scaler.h"
+#include "host/shared/scaler.h"
 #include "platform/machine.h"
 
 namespace host {

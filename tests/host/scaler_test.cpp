@@ -1,4 +1,4 @@
-#include "host/window/scaler.h"
+#include "host/shared/scaler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Scaling the scan-out to the window: one table per axis, each window pixel a display pixel or a
 // mix of two neighbours.
 
-#include "host/window/scaler.h"
+#include "host/shared/scaler.h"
 
 #include <algorithm>
 #include <cstring>
