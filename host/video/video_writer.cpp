@@ -517,6 +517,7 @@ bool VideoWriter::start(int width, int height, double frameRateHz, std::string& 
     case VideoFormat::Apng: av_dict_set(&muxerOptions, "plays", "0", 0); break;
     case VideoFormat::WebP:
         av_dict_set(&options, "quality", "80", 0);
+        av_dict_set(&options, "compression_level", "2", 0);   // 4, the default, took 1.8x as long for 5% less
         av_dict_set(&muxerOptions, "loop", "0", 0);
         break;
     }

@@ -44,6 +44,7 @@
         firstPictureMs: null, // performance.now() of the first picture shown
         firstWalkFrame: null, // { width, height, rgba } of the first frame of the walk
         ended: null,          // the exit status once the program has ended
+        videosSaved: 0,       // videos the Save video button has handed to the browser
     };
 
     const mode = new URLSearchParams(location.search).get('mode');
@@ -73,10 +74,77 @@
         }
         image.data.set(rgba);
         context.putImageData(image, 0, 0);
+        recordPicture();
         if (state.firstPictureMs === null) {
             state.firstPictureMs = performance.now();
         }
     }
+
+    // --- the video: the shown pictures, 4:3 at 960x720, while the button is pressed ---
+
+    const recordButton = $('record');
+    let recording = null;   // { canvas, context, recorder, chunks } while recording
+
+    function recordPicture() {
+        if (recording !== null) {
+            // Whole display pixels as far as they go; the browser's filter takes up the rest.
+            recording.context.imageSmoothingEnabled = false;
+            recording.context.drawImage(canvas, 0, 0, recording.canvas.width, recording.canvas.height);
+        }
+    }
+
+    function startRecording() {
+        if (typeof MediaRecorder === 'undefined') {
+            status.textContent = 'This browser cannot record video.';
+            return;
+        }
+        const c = document.createElement('canvas');
+        c.width = 960;
+        c.height = 720;
+        const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
+            .find((t) => MediaRecorder.isTypeSupported(t));
+        if (type === undefined) {
+            status.textContent = 'This browser cannot record WebM video.';
+            return;
+        }
+        const recorder = new MediaRecorder(c.captureStream(), { mimeType: type, videoBitsPerSecond: 8_000_000 });
+        recording = { canvas: c, context: c.getContext('2d', { alpha: false }), recorder, chunks: [] };
+        const chunks = recording.chunks;
+        recorder.addEventListener('dataavailable', (e) => { if (e.data.size > 0) { chunks.push(e.data); } });
+        recorder.addEventListener('stop', () => {
+            const link = document.createElement('a');
+            link.href = URL.createObjectURL(new Blob(chunks, { type: 'video/webm' }));
+            link.download = 'velmora-walk.webm';
+            document.body.appendChild(link);
+            link.click();
+            link.remove();
+            setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+            state.videosSaved += 1;
+        });
+        recordPicture();
+        recorder.start(1000);
+        recordButton.setAttribute('aria-pressed', 'true');
+        recordButton.textContent = 'Stop and save video';
+    }
+
+    function stopRecording() {
+        if (recording !== null) {
+            recording.recorder.stop();
+            recording = null;
+        }
+        recordButton.setAttribute('aria-pressed', 'false');
+        recordButton.textContent = 'Save video';
+    }
+
+    recordButton.addEventListener('click', () => {
+        if (recording === null) {
+            startRecording();
+        } else {
+            stopRecording();
+        }
+        // Space and Enter are the walk's, not the button's.
+        recordButton.blur();
+    });
 
     // --- input ---
 
@@ -216,6 +284,9 @@
             document.exitFullscreen().catch(() => {});
         }
         fullscreenButton.hidden = true;
+        // A walk that ends while it is recorded is saved as far as it went.
+        stopRecording();
+        recordButton.hidden = true;
         $('ended-text').textContent = exitStatus === 0
             ? 'The walk has ended.'
             : `The program has ended with status ${exitStatus}.`;

@@ -7,7 +7,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -198,6 +199,41 @@ test('mode 2 in Chromium: start view, walk, rate and Esc', { timeout: 300_000 },
         const freed = await page.evaluate(() => { document.exitPointerLock(); return performance.now(); });
         await page.waitForFunction((t) => document.pointerLockElement === null && performance.now() > t + 500,
                                    freed, { timeout: kStepMs });
+    });
+
+    // Pressed, the button records the walk; pressed again, the browser gets a WebM file of it,
+    // 960x720, spanning the time between the presses, with the turn in it. The recorder takes
+    // frames at the browser's own rate, not the program's.
+    await t.test('Save video records the walk while it is pressed', async () => {
+        await page.click('#record');
+        assert.equal(await page.getAttribute('#record', 'aria-pressed'), 'true');
+        const startMs = await page.evaluate(() => performance.now());
+        await page.keyboard.down('ArrowLeft');
+        await framesLater(page, 140);
+        await page.keyboard.up('ArrowLeft');
+        const download = page.waitForEvent('download', { timeout: kStepMs });
+        const spanMs = (await page.evaluate(() => performance.now())) - startMs;
+        await page.click('#record');
+        const file = await download;
+        assert.equal(file.suggestedFilename(), 'velmora-walk.webm');
+        const saved = join(mkdtempSync(join(tmpdir(), 'velmora-video-')), 'walk.webm');
+        await file.saveAs(saved);
+        assert.equal(await page.getAttribute('#record', 'aria-pressed'), 'false');
+        const frames = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0',
+            '-show_entries', 'frame=width,height,best_effort_timestamp_time', '-of', 'json', saved],
+            { encoding: 'utf8' })).frames;
+        const hashes = execFileSync('ffmpeg', ['-v', 'error', '-i', saved, '-f', 'framemd5', '-'],
+                                    { encoding: 'utf8' }).split('\n').filter((l) => l && !l.startsWith('#'))
+            .map((l) => l.split(',').pop().trim());
+        rmSync(dirname(saved), { recursive: true, force: true });
+        const recordedS = Number(frames.at(-1).best_effort_timestamp_time) -
+                          Number(frames[0].best_effort_timestamp_time);
+        t.diagnostic(`${frames.length} frames over ${recordedS.toFixed(2)} s recorded, ` +
+                     `${(spanMs / 1000).toFixed(2)} s between the presses`);
+        assert.ok(frames.length >= 2, `${frames.length} frames`);
+        assert.deepEqual([frames[0].width, frames[0].height], [960, 720]);
+        assert.ok(recordedS >= spanMs / 2000, `${recordedS} s recorded of ${spanMs / 1000} s`);
+        assert.notEqual(hashes[0], hashes.at(-1), 'the turn is not in the video');
     });
 
     await t.test('Escape ends the program and the page says so', async () => {
