@@ -215,6 +215,18 @@ bool setPlay(const char* value, Options& options, std::string&)
     return true;
 }
 
+bool setVideo(const char* value, Options& options, std::string&)
+{
+    options.videoPath = value;
+    return true;
+}
+
+bool setVideoSize(const char* value, Options& options, std::string&)
+{
+    options.videoSize = value;
+    return true;
+}
+
 bool setForce(const char* value, Options& options, std::string& why)
 {
     return flag(value, options.force, why);
@@ -234,6 +246,8 @@ constexpr OptionRow kOptions[] = {
     {"record",            nullptr, "FILE",   "write the walk to FILE as a replay script",        Action::Run,         setRecord, nullptr},
     {"play",              nullptr, "FILE",   "show the walk recorded in FILE (Esc ends it)",     Action::Run,         setPlay, nullptr},
     {"force",             nullptr, nullptr,  "let --record replace an existing FILE",            Action::Run,         setForce, nullptr},
+    {"video",             nullptr, "FILE",   "write the walk as a video when it ends",           Action::Run,         setVideo, nullptr},
+    {"video-size",        nullptr, "WxH",    "the video's size, 4:3 (960x720)",                  Action::Run,         setVideoSize, nullptr},
     {"print-config",      nullptr, nullptr,  "print the settings in force and exit",             Action::PrintConfig, nullptr, nullptr},
     {"save-config",       nullptr, nullptr,  "write the settings in force to the file and exit", Action::SaveConfig,  nullptr, nullptr},
 };
@@ -353,6 +367,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
         }
         if (options.force && !options.recordPath) {
             return error("--force goes with --record");
+        }
+        if (!options.videoSize.empty() && !options.videoPath) {
+            return error("--video-size goes with --video");
         }
     }
     return result;

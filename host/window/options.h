@@ -32,6 +32,10 @@ struct Options {
     std::optional<std::string> playPath;
     // A recording may replace an existing file.
     bool force = false;
+    // When the walk ends, write it to this file as a video (through the replay runner), at this
+    // size ("WxH"; empty for 960x720).
+    std::optional<std::string> videoPath;
+    std::string videoSize;
 };
 
 // What the command line asks for.

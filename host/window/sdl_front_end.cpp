@@ -98,6 +98,16 @@ void SdlFrontEnd::machineFinished()
     wake();
 }
 
+void SdlFrontEnd::setTitleNote(const std::string& note)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        titleNote_ = note;
+        titleNoteChanged_ = true;
+    }
+    wake();
+}
+
 void SdlFrontEnd::allowMouseCapture(bool on)
 {
     captureAllowed_.store(on);
@@ -148,6 +158,12 @@ void SdlFrontEnd::run()
             }
         }
         applyCaptureAllowed();
+        if (std::unique_lock<std::mutex> lock(mutex_); titleNoteChanged_) {
+            titleNoteChanged_ = false;
+            const std::string title = titleNote_.empty() ? kTitle : std::string(kTitle) + " - " + titleNote_;
+            lock.unlock();
+            window_.setTitle(title.c_str());
+        }
         if (window_.isOpen() && frames_.take(shown_, &shownFrame_)) {
             window_.show(shown_);
         }

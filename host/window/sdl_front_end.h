@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 #include "host/window/input_queue.h"
 #include "host/window/latest_frame.h"
@@ -36,6 +37,9 @@ public:
     void frameReady();
     // The program has ended.
     void machineFinished();
+    // Words after the program's name in the window's title (the video's progress); empty for
+    // none.
+    void setTitleNote(const std::string& note);
     // Whether the mouse may be captured: in the graphics modes, where it walks; on the text
     // screen it stays free, for the window's own buttons.
     void allowMouseCapture(bool on);
@@ -88,6 +92,8 @@ private:
     bool answered_ = false;
     bool answer_ = false;
     bool finished_ = false;
+    std::string titleNote_;
+    bool titleNoteChanged_ = false;
     std::atomic<uint32_t> wakeEvent_{0};   // SDL's event number for a wake-up, 0 before events are up
     std::atomic<bool> captureAllowed_{false};
     std::atomic<uint32_t> keyPresses_{0};

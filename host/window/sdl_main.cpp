@@ -4,7 +4,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,6 +20,7 @@
 #include "host/window/latest_frame.h"
 #include "host/window/options.h"
 #include "host/window/sdl_front_end.h"
+#include "host/window/walk_video.h"
 #include "host/window/window_host.h"
 #include "platform/machine.h"
 
@@ -69,6 +74,32 @@ int main(int argc, char** argv)
             options.mode = std::to_string(*played.mode);
         }
     }
+    // A video is made from a recording of the walk: the one played, the one asked for, or one
+    // of its own in a temporary folder.
+    std::string videoSource;
+    std::string temporaryFolder;
+    if (options.videoPath) {
+        if (std::string message; !host::checkWalkVideo(*options.videoPath, options.videoSize, message)) {
+            std::fprintf(stderr, "velmora: %s\n", message.c_str());
+            return 2;
+        }
+        if (options.playPath) {
+            videoSource = *options.playPath;
+        } else if (options.recordPath) {
+            videoSource = *options.recordPath;
+        } else {
+            const char* tmp = std::getenv("TMPDIR");
+            std::string folder =
+                std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/velmora-walk-XXXXXX";
+            if (mkdtemp(folder.data()) == nullptr) {
+                std::fprintf(stderr, "velmora: %s: %s\n", folder.c_str(), std::strerror(errno));
+                return 1;
+            }
+            temporaryFolder = folder;
+            videoSource = folder + "/walk.txt";
+            options.recordPath = videoSource;
+        }
+    }
     host::ScriptRecorder recorder;
     if (options.recordPath) {
         std::string message;
@@ -91,6 +122,7 @@ int main(int argc, char** argv)
     host::SdlFrontEnd frontEnd(options, input, frames);
     const bool joystick = frontEnd.start();
     int status = 0;
+    bool videoFailed = false;   // the walk ended well, its video did not
     std::thread machineThread([&] {
         host::WindowHost windowHost(frontEnd, input, frames);
         platform::Machine machine(windowHost);
@@ -111,6 +143,20 @@ int main(int argc, char** argv)
                 windowHost.holdOnFailure(machine);
             }
         }
+        if (options.videoPath && status == 0) {
+            // The window stays open, its title showing the progress.
+            std::string message;
+            if (!recorder.close(message)) {
+                std::fprintf(stderr, "velmora: %s\n", message.c_str());
+                status = 1;
+            } else if (const int signal = windowHost.stopSignal(); signal != 0) {
+                std::fprintf(stderr, "velmora: stopped: %s not written\n", options.videoPath->c_str());
+                status = 128 + signal;
+            } else {
+                status = host::writeWalkVideo(videoSource, *options.videoPath, options.videoSize, frontEnd);
+                videoFailed = status != 0 && status < 128;
+            }
+        }
         frontEnd.machineFinished();
         if (options.stats) {
             std::fputs(windowHost.stats().line().c_str(), stdout);
@@ -124,6 +170,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "velmora: %s\n", message.c_str());
         if (status == 0) {
             status = 1;
+        }
+    }
+    if (!temporaryFolder.empty()) {
+        // A walk whose video was not written is kept, for velmora-replay --video to try again.
+        if (videoFailed) {
+            std::fprintf(stderr, "velmora: the walk's recording is kept in %s\n", videoSource.c_str());
+        } else {
+            std::error_code error;
+            std::filesystem::remove_all(temporaryFolder, error);
         }
     }
     // SDL stays loaded to the end: the display libraries it opened keep what they allocated,

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/window/options.h"
 #include "host/shared/scaler.h"
+#include "host/window/options.h"
 #include "platform/machine.h"
 
 namespace host {

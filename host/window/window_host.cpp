@@ -173,7 +173,8 @@ void WindowHost::frameTimerStart()
 size_t WindowHost::takeInput()
 {
     size_t taken = 0;
-    if (takeStopSignal() != 0) {
+    if (const int signal = takeStopSignal(); signal != 0) {
+        stopSignal_ = signal;
         // The program's own shut-down runs, as for Esc.
         frameInput_->quit();
         ++taken;

@@ -65,6 +65,8 @@ public:
     void frameTimerStart() override;
 
     const RunStats& stats() const { return stats_; }
+    // The stop signal that ended the walk, or 0.
+    int stopSignal() const { return stopSignal_; }
 
 private:
     static constexpr uint64_t kConsoleWaitNs = 10'000'000;
@@ -88,6 +90,7 @@ private:
     bool shotWanted_ = false;
     bool windowOpen_ = false;
     bool inFrameLoop_ = false;
+    int stopSignal_ = 0;
     std::optional<platform::StandardInput> standardInput_;
     bool standardInputOpen_ = true;
     std::string errorText_;

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# --video in the window. Under Xvfb the program walks with --record and --video while xdotool
+# turns and walks; Esc ends the walk, and the video written from the recording must be byte for
+# byte the replay runner's video of the same recording (the replay's exact frames), with no part
+# file and no temporary recording left; the window's title shows the progress meanwhile. A stop
+# signal while the video is written leaves neither the video nor its part file. A video name
+# with an unknown extension is refused before any window opens.
+#
+#     window_video_test.sh VELMORA VELMORA_REPLAY DATA_DIR
+set -euo pipefail
+velmora=$1
+replay=$2
+data=$3
+
+mode=2              # 320x200
+waitS=60            # for anything to show: generous, for a loaded machine and the sanitizers
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-window-video.XXXXXX")
+logs="$work/run/out*.txt"
+source "$(dirname "$(readlink -f "$0")")/window_run.sh"
+
+waitUntil() {
+    local what=$1
+    shift
+    local deadline=$(( SECONDS + waitS ))
+    until "$@"; do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
+        [ "$SECONDS" -lt "$deadline" ] || fail "no $what after ${waitS}s"
+        sleep 0.1
+    done
+}
+
+hold() {   # key seconds
+    xdotool keydown "$1"
+    sleep "$2"
+    xdotool keyup "$1"
+}
+
+mkdir "$work/run" "$work/tmp"
+ln -s "$data"/* "$work/run/"
+cd "$work/run"
+# The program's own temporary recording goes here, where the test can see that it is gone.
+export TMPDIR=$work/tmp
+
+# Refused before any window: status 2, the extension named, nothing written.
+status=0
+"$velmora" --video walk.avi "$mode" >out-bad.txt 2>&1 </dev/null || status=$?
+[ "$status" -eq 2 ] || fail "--video walk.avi: status $status"
+grep -q 'unknown extension .avi' out-bad.txt || fail "--video walk.avi: $(cat out-bad.txt)"
+[ -z "$(ls -A "$work/tmp")" ] && ! ls walk.avi* >/dev/null 2>&1 || fail "--video walk.avi left a file"
+
+source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
+
+# A walk of the window's own, then Esc: the video is written from its recording.
+"$velmora" --record walk.txt --video walk.apng --video-size 640x480 "$mode" >out.txt 2>&1 </dev/null &
+pid=$!
+window=$(timeout "$waitS" xdotool search --sync --name '^Velmora$' | head -n 1) || true
+[ -n "$window" ] || fail "no window appeared"
+waitUntil "first line in the recording" test -s walk.txt
+xdotool windowfocus --sync "$window"
+xdotool key KP_Begin
+sleep 0.3
+hold KP_Up 0.4
+hold Right 0.3
+# Esc ends the walk; the title says how far the video is until it is written.
+titles=""
+xdotool key Escape
+while kill -0 "$pid" 2>/dev/null; do
+    title=$(xdotool getwindowname "$window" 2>/dev/null || true)
+    case "$title" in *"writing walk.apng: "*" of "*" frames"*) titles=seen ;; esac
+    sleep 0.05
+done
+waitForExit
+[ "$status" -eq 0 ] || fail "--video: exit status $status"
+[ -f walk.apng ] || fail "no walk.apng"
+[ ! -e walk.apng.part ] || fail "walk.apng.part left"
+
+"$replay" --script walk.txt --video replay.apng --video-size 640x480 >out-replay.txt 2>&1 </dev/null ||
+    fail "the replay's video failed"
+cmp -s walk.apng replay.apng || fail "the window's video is not the replay's"
+[ "$titles" = seen ] || echo "note: the title's progress was not seen (the video was written before a look)"
+
+# Stopped while it writes: nothing is left, and the temporary recording is gone too.
+"$velmora" --video long.webm "$mode" >out-long.txt 2>&1 </dev/null &
+pid=$!
+window=$(timeout "$waitS" xdotool search --sync --name '^Velmora$' | head -n 1) || true
+[ -n "$window" ] || fail "no window appeared for the long walk"
+waitUntil "the walk's recording" eval 'ls "$work"/tmp/*/walk.txt >/dev/null 2>&1'
+xdotool windowfocus --sync "$window"
+hold Left 3
+xdotool key Escape
+waitUntil "long.webm.part" test -e long.webm.part
+kill -TERM "$pid"
+waitForExit
+[ "$status" -eq 143 ] || fail "stopped while writing: status $status"
+[ ! -e long.webm ] && [ ! -e long.webm.part ] || fail "a stopped video left $(ls long.webm*)"
+grep -q 'stopped: long.webm not written' out-long.txt || fail "no word of the stop"
+[ -z "$(ls -A "$work/tmp")" ] || fail "the temporary recording is left: $(ls -R "$work/tmp")"
+passed=1
