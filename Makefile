@@ -22,6 +22,13 @@ build: deps
 	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 
+# The README's animation: the loop recorded in docs/walk-loop.txt as docs/walk.webp, 480x360
+# (1.2 MB), written by the replay runner on the virtual clock.
+.PHONY: docs-video
+docs-video: build
+	@cd $(RELEASE)/data && ../host/velmora-replay --script $(abspath docs/walk-loop.txt) --frames 50 \
+		--video $(abspath docs/walk.webp) --video-size 480x360 >/dev/null
+
 # Remakes the reviewed replay pictures of tests/goldens from this build (look at them before committing).
 .PHONY: goldens
 goldens: build
