@@ -17,6 +17,7 @@
 #include "png/png.h"
 #include "tests/common/files.h"
 #include "tests/common/machine.h"
+#include "tests/host/replay_run.h"
 
 namespace {
 
@@ -70,23 +71,8 @@ void expectText(const Image& image, int x, int y, const std::string& text)
     EXPECT_GT(shadows, 0) << text;
 }
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
-
-Outcome replay(const std::string& args, const fs::path& dir)
-{
-    const fs::path out = dir / "stdout.txt";
-    const std::string command = "cd '" VELMORA_DATA_DIR "' && '" VELMORA_REPLAY "' " + args + " >'" +
-                                out.string() + "' 2>&1 </dev/null";
-    Outcome run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream in(out);
-    run.output.assign(std::istreambuf_iterator<char>(in), {});
-    return run;
-}
+using Outcome = kit::ReplayOutcome;
+using kit::replay;
 
 class Replay : public ::testing::Test {
 protected:

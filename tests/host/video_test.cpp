@@ -23,28 +23,14 @@ extern "C" {
 #include "host/shared/scaler.h"
 #include "png/png.h"
 #include "tests/common/files.h"
+#include "tests/host/replay_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
-
-Outcome replay(const std::string& args, const fs::path& dir)
-{
-    const fs::path out = dir / "output.txt";
-    const std::string command = "cd '" VELMORA_DATA_DIR "' && '" VELMORA_REPLAY "' " + args + " >'" +
-                                out.string() + "' 2>&1 </dev/null";
-    Outcome run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream in(out);
-    run.output.assign(std::istreambuf_iterator<char>(in), {});
-    return run;
-}
+using Outcome = kit::ReplayOutcome;
+using kit::replay;
 
 // What a video holds, frame by frame, as 0x00RRGGBB.
 struct Decoded {
@@ -336,7 +322,7 @@ TEST_F(VideoRefusal, BadNamesSizesAndFolders)
         {"--video '" + d + "/walk.avi'", "unknown extension .avi"},
         {"--video '" + d + "/walk'", "no extension"},
         {"--video '" + d + "/no/such/walk.webm'", "cannot write in folder " + d + "/no/such"},
-        {"--video '" + d + "/output.txt/walk.webm'", "cannot write in folder " + d + "/output.txt"},
+        {"--video '" + d + "/stdout.txt/walk.webm'", "cannot write in folder " + d + "/stdout.txt"},
         {"--video '" + d + "/walk.gif' --video-size 1000x700", "'1000x700' is not 4:3"},
         {"--video '" + d + "/walk.gif' --video-size 961x721", "must be even"},
         {"--video '" + d + "/walk.gif' --video-size 32x24", "must be even, from 64x48"},
@@ -349,7 +335,7 @@ TEST_F(VideoRefusal, BadNamesSizesAndFolders)
         EXPECT_EQ(run.status, 2) << c.args << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << "\n" << run.output;
         EXPECT_EQ(run.output.find("Velmora demo"), std::string::npos) << "the program ran: " << c.args;
-        EXPECT_TRUE(folderHoldsOnly({"output.txt"})) << c.args;
+        EXPECT_TRUE(folderHoldsOnly({"stdout.txt"})) << c.args;
     }
 }
 
@@ -363,7 +349,7 @@ TEST_F(VideoRefusal, APartFileOrALinkInTheWayIsLeftAlone)
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_NE(run.output.find(std::string(name) + ".part exists"), std::string::npos) << run.output;
     }
-    EXPECT_TRUE(folderHoldsOnly({"output.txt", "walk.gif.part", "walk.webm.part"}));
+    EXPECT_TRUE(folderHoldsOnly({"stdout.txt", "walk.gif.part", "walk.webm.part"}));
     EXPECT_FALSE(fs::exists(dir_ / "target"));
     std::ifstream in(dir_ / "walk.webm.part");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's");

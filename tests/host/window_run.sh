@@ -51,3 +51,15 @@ waitForExit() {
     wait "$pid" || status=$?
     pid=""
 }
+
+# Polls until the command succeeds, for at most waitS seconds (default 60) while the program runs.
+waitUntil() {
+    local what=$1
+    shift
+    local deadline=$(( SECONDS + ${waitS:-60} ))
+    until "$@"; do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
+        [ "$SECONDS" -lt "$deadline" ] || fail "no $what after ${waitS:-60}s"
+        sleep 0.1
+    done
+}

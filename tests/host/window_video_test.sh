@@ -19,17 +19,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-window-video.XXXXXX")
 logs="$work/run/out*.txt"
 source "$(dirname "$(readlink -f "$0")")/window_run.sh"
 
-waitUntil() {
-    local what=$1
-    shift
-    local deadline=$(( SECONDS + waitS ))
-    until "$@"; do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
-        [ "$SECONDS" -lt "$deadline" ] || fail "no $what after ${waitS}s"
-        sleep 0.1
-    done
-}
-
 hold() {   # key seconds
     xdotool keydown "$1"
     sleep "$2"
