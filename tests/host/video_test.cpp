@@ -294,6 +294,72 @@ TEST_P(Video, EveryFrameAsTheRunnerDrewItForAsLongAsTheRunShowedIt)
 
 INSTANTIATE_TEST_SUITE_P(Formats, Video, ::testing::ValuesIn(kVideoRows));
 
+// FFmpeg reads no animated WebP; ImageMagick does: every frame is there, at the size asked for.
+TEST(VideoWebP, HoldsEveryFrame)
+{
+    kit::TempDir temp;
+    const fs::path dir(temp.path());
+    const fs::path video = dir / "walk.webp";
+    const Outcome run = replay("--script '" VELMORA_GOLDENS_DIR "/walk.txt' --frames 12 --video '" +
+                                   video.string() + "' --video-size 320x240 2",
+                               dir);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const fs::path listing = dir / "frames.txt";
+    // Coalesced: a frame may be stored as the rectangle that changed.
+    const std::string command = "convert '" + video.string() + "' -coalesce -format '%w %h\\n' info: >'" +
+                                listing.string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(listing);
+    std::vector<std::string> frames;
+    for (std::string line; std::getline(in, line);) {
+        frames.push_back(line);
+    }
+    EXPECT_EQ(frames, std::vector<std::string>(12, "320 240"));
+}
+
+// The progress line is for a person at a terminal (rewritten in place); with --progress it is a
+// line at a time for a program that reads it; otherwise there is none.
+TEST(VideoProgressLine, OnATerminalForAProgramOrNotAtAll)
+{
+    kit::TempDir temp;
+    const fs::path dir(temp.path());
+    const std::string args = "--frames 20 --video '" + (dir / "walk.gif").string() + "' 2";
+    struct Case {
+        const char* how;
+        std::string command;
+        std::string expected;   // "" for no progress at all
+    };
+    const fs::path log = dir / "terminal.txt";
+    const std::string last = (dir / "walk.gif").string() + ": 20 of 20 frames";
+    const Case cases[] = {
+        // script(1) gives the runner a terminal of its own and keeps what it wrote.
+        {"a terminal",
+         "cd '" VELMORA_DATA_DIR "' && script -q -e -c \"'" VELMORA_REPLAY "' " + args + " >/dev/null\" '" +
+             log.string() + "' >/dev/null",
+         "\r" + last + "\033[K\r\n"},
+        {"--progress",
+         "cd '" VELMORA_DATA_DIR "' && '" VELMORA_REPLAY "' --progress " + args + " 2>'" + log.string() +
+             "' >/dev/null </dev/null",
+         "\n" + last + "\n"},
+        {"no terminal",
+         "cd '" VELMORA_DATA_DIR "' && '" VELMORA_REPLAY "' " + args + " 2>'" + log.string() +
+             "' >/dev/null </dev/null",
+         ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir / "walk.gif");
+        ASSERT_EQ(std::system(c.command.c_str()), 0) << c.how;
+        std::ifstream in(log);
+        const std::string output((std::istreambuf_iterator<char>(in)), {});
+        if (c.expected.empty()) {
+            EXPECT_EQ(output.find(" frames"), std::string::npos) << c.how << ": " << output;
+        } else {
+            EXPECT_NE(output.find(c.expected), std::string::npos) << c.how << ": " << output;
+        }
+        EXPECT_TRUE(fs::exists(dir / "walk.gif")) << c.how;
+    }
+}
+
 class VideoRefusal : public ::testing::Test {
 protected:
     kit::TempDir temp_;
