@@ -3,14 +3,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/velmora.h"
+#include "host/replay/replay_options.h"
 #include "host/replay/shown_video.h"
 #include "host/shared/clock.h"
 #include "host/shared/script.h"
@@ -24,88 +25,9 @@ namespace {
 using platform::scan::kBreakBit;
 using platform::scan::kEsc;
 
-struct Options {
-    std::string scriptPath;
-    long frames = -1;   // -1: until the script has run out
-    std::string pngDir;
-    std::string screenPng;   // the text screen when the first graphics mode is set
-    uint32_t frameTimeUs = 14286;
-    bool timedemo = false;
-    std::string videoPath;
-    std::string videoSize;   // empty: 960x720
-    bool progressLines = false;
-    std::vector<std::string> programArgs;
-};
-
-[[noreturn]] void usage(const char* problem)
-{
-    std::fprintf(stderr, "velmora-replay: %s\n", problem);
-    std::fprintf(stderr,
-                 "usage: velmora-replay [--script FILE] [--frames N] [--png DIR] [--screen-png FILE] "
-                 "[--frame-time US] [--timedemo] [--video FILE [--video-size WxH] [--progress]] [mode]\n");
-    std::exit(2);
-}
-
-long numberOption(const char* name, const char* text, long minimum, long maximum)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || end == text || v < minimum || v > maximum) {
-        usage((std::string(name) + " needs a number from " + std::to_string(minimum) + " to " +
-               std::to_string(maximum))
-                  .c_str());
-    }
-    return v;
-}
-
-Options parseOptions(int argc, char** argv)
-{
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                usage((a + " needs a value").c_str());
-            }
-            return argv[++i];
-        };
-        if (a == "--script") {
-            o.scriptPath = value();
-        } else if (a == "--frames") {
-            o.frames = numberOption("--frames", value(), 1, 100000000);
-        } else if (a == "--png") {
-            o.pngDir = value();
-        } else if (a == "--screen-png") {
-            o.screenPng = value();
-        } else if (a == "--frame-time") {
-            o.frameTimeUs = static_cast<uint32_t>(numberOption("--frame-time", value(), 0, 0xFFFFFFFFL));
-        } else if (a == "--timedemo") {
-            o.timedemo = true;
-        } else if (a == "--video") {
-            o.videoPath = value();
-        } else if (a == "--video-size") {
-            o.videoSize = value();
-        } else if (a == "--progress") {
-            o.progressLines = true;
-        } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-            usage(("unknown option " + a).c_str());
-        } else {
-            o.programArgs.push_back(a);
-        }
-    }
-    if (o.videoPath.empty() && (!o.videoSize.empty() || o.progressLines)) {
-        usage("--video-size and --progress go with --video");
-    }
-    if (!o.videoPath.empty() && o.timedemo) {
-        usage("--video times its frames on the virtual clock, --timedemo on the real one: not both");
-    }
-    return o;
-}
-
 class ReplayHost : public platform::Host {
 public:
-    ReplayHost(const Options& options, const host::Script& script, ShownVideo* video)
+    ReplayHost(const host::ReplayOptions& options, const host::Script& script, ShownVideo* video)
         : options_(options), player_(script), video_(video)
     {
         if (options_.frames < 0) {
@@ -239,7 +161,7 @@ private:
         }
     }
 
-    const Options& options_;
+    const host::ReplayOptions& options_;
     host::ScriptPlayer player_;
     ShownVideo* video_ = nullptr;
     bool videoFailed_ = false;
@@ -260,7 +182,20 @@ private:
 
 int main(int argc, char** argv)
 {
-    const Options options = parseOptions(argc, argv);
+    host::ReplayOptions options;
+    const host::ParseResult parsed =
+        host::parseReplayCommandLine(std::vector<std::string>(argv + 1, argv + argc), options);
+    switch (parsed.action) {
+    case host::Action::Help: std::fputs(host::replayHelpText().c_str(), stdout); return 0;
+    case host::Action::Version: std::fputs(host::replayVersionLine().c_str(), stdout); return 0;
+    case host::Action::Error:
+        std::fprintf(stderr, "velmora-replay: %s\n%s", parsed.message.c_str(),
+                     host::replayUsageLine().c_str());
+        return 2;
+    case host::Action::PrintConfig:
+    case host::Action::SaveConfig:
+    case host::Action::Run: break;
+    }
 
     host::Script script;
     if (!options.scriptPath.empty()) {
@@ -299,14 +234,14 @@ int main(int argc, char** argv)
     machine.setMousePresent(true);
     machine.setJoystick(script.usesJoystick);
 
-    std::vector<std::string> programArgs = options.programArgs;
-    if (programArgs.empty() && script.mode) {
+    std::optional<std::string> mode = options.mode;
+    if (!mode && script.mode) {
         // A recording shows the mode it was made in, without the menu.
-        programArgs.push_back(std::to_string(*script.mode));
+        mode = std::to_string(*script.mode);
     }
     std::vector<char*> args{argv[0]};
-    for (const std::string& a : programArgs) {
-        args.push_back(const_cast<char*>(a.c_str()));
+    if (mode) {
+        args.push_back(mode->data());
     }
     args.push_back(nullptr);
     const int status = runVelmora(static_cast<int>(args.size() - 1), args.data());

@@ -1,6 +1,5 @@
-// The settings of the window front end. Every option is one row of the table below: its long name,
-// the value it takes, its help line, how the value is read and, for the settings the
-// configuration file can hold, how it is written back.
+// The settings of the window front end: its rows of the command line's table
+// (host/shared/option_table.h), and the configuration file, which has the same names.
 
 #include "host/window/options.h"
 
@@ -15,10 +14,6 @@
 #include <sstream>
 #include <system_error>
 
-#ifndef VELMORA_VERSION
-#define VELMORA_VERSION "unknown"
-#endif
-
 namespace host {
 
 namespace {
@@ -29,53 +24,10 @@ constexpr double kMaxMouseSensitivity = 100.0;
 // A configuration file is a few lines; anything far larger is not one.
 constexpr std::uintmax_t kMaxConfigBytes = 64 * 1024;
 
-// Reads value into options; false with the reason when the value is not one the row takes. A
-// flag on the command line without "=value" gets nullptr.
-using Setter = bool (*)(const char* value, Options& options, std::string& why);
-using Printer = std::string (*)(const Options& options);
-
-struct OptionRow {
-    const char* name;        // without the leading "--"; the configuration file's key
-    const char* shortName;   // "-h" style alias, or nullptr
-    const char* valueName;   // nullptr: a flag (on the command line "--name" or "--name=yes|no")
-    const char* help;
-    Action action;   // Run for a setting
-    Setter set;      // settings only
-    Printer print;   // settings only
-};
-
-std::optional<bool> yesNo(const char* value)
-{
-    const std::string v = value;
-    if (v == "yes" || v == "on" || v == "true" || v == "1") {
-        return true;
-    }
-    if (v == "no" || v == "off" || v == "false" || v == "0") {
-        return false;
-    }
-    return std::nullopt;
-}
-
-// A flag: absent value sets it; otherwise yes/no, on/off, true/false or 1/0.
-bool flag(const char* value, bool& into, std::string& why)
-{
-    if (value == nullptr) {
-        into = true;
-        return true;
-    }
-    const std::optional<bool> v = yesNo(value);
-    if (!v.has_value()) {
-        why = "is neither yes nor no";
-        return false;
-    }
-    into = *v;
-    return true;
-}
-
-const char* yes(bool b)
-{
-    return b ? "yes" : "no";
-}
+using Row = OptionRow<Options>;
+using option::flag;
+using option::yes;
+using option::yesNo;
 
 bool setScale(const char* value, Options& options, std::string& why)
 {
@@ -233,7 +185,7 @@ bool setForce(const char* value, Options& options, std::string& why)
 }
 
 // clang-format off
-constexpr OptionRow kOptions[] = {
+constexpr Row kOptions[] = {
     {"help",              "-h",    nullptr,  "print this help and exit",                         Action::Help,        nullptr, nullptr},
     {"version",           nullptr, nullptr,  "print the version and exit",                       Action::Version,     nullptr, nullptr},
     {"scale",             nullptr, "MODE",   "sharp (default), integer or nearest",              Action::Run,         setScale, printScale},
@@ -253,52 +205,6 @@ constexpr OptionRow kOptions[] = {
 };
 // clang-format on
 
-const OptionRow* findLong(const std::string& name)
-{
-    for (const OptionRow& row : kOptions) {
-        if (name == row.name) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
-
-const OptionRow* findOption(const std::string& arg)
-{
-    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-        return findLong(arg.substr(2));
-    }
-    for (const OptionRow& row : kOptions) {
-        if (row.shortName != nullptr && arg == row.shortName) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
-
-ParseResult error(std::string message)
-{
-    ParseResult result;
-    result.action = Action::Error;
-    result.message = std::move(message);
-    return result;
-}
-
-// Of two commands asked for, the one that says more wins, whatever the order: help, then the
-// version, then what changes nothing, then what writes.
-int rank(Action a)
-{
-    switch (a) {
-    case Action::Help: return 4;
-    case Action::Version: return 3;
-    case Action::PrintConfig: return 2;
-    case Action::SaveConfig: return 1;
-    case Action::Run:
-    case Action::Error: return 0;
-    }
-    return 0;
-}
-
 std::string trim(const std::string& s)
 {
     const size_t first = s.find_first_not_of(" \t\r");
@@ -313,63 +219,16 @@ std::string trim(const std::string& s)
 
 ParseResult parseCommandLine(const std::vector<std::string>& args, Options& options)
 {
-    ParseResult result;
-    bool onlyOperands = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        if (!onlyOperands && arg == "--") {
-            onlyOperands = true;
-            continue;
-        }
-        if (onlyOperands || arg.empty() || arg[0] != '-' || arg == "-") {
-            if (options.mode.has_value()) {
-                return error("one mode only, but both " + *options.mode + " and " + arg + " are given");
-            }
-            options.mode = arg;
-            continue;
-        }
-        // --name=value is the same as --name value.
-        std::optional<std::string> inlineValue;
-        if (const size_t eq = arg.find('='); arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
-            inlineValue = arg.substr(eq + 1);
-            arg.resize(eq);
-        }
-        const OptionRow* row = findOption(arg);
-        if (row == nullptr) {
-            return error("unknown option " + arg);
-        }
-        if (row->set == nullptr) {
-            if (inlineValue.has_value()) {
-                return error(arg + " takes no value");
-            }
-            if (rank(row->action) > rank(result.action)) {
-                result.action = row->action;
-            }
-            continue;
-        }
-        const char* value = nullptr;
-        if (inlineValue.has_value()) {
-            value = inlineValue->c_str();
-        } else if (row->valueName != nullptr) {
-            if (i + 1 >= args.size()) {
-                return error(arg + " needs a value (" + row->valueName + ")");
-            }
-            value = args[++i].c_str();
-        }
-        std::string why;
-        if (!row->set(value, options, why)) {
-            return error(arg + ": " + (value != nullptr ? value : "") + " " + why);
-        }
-    }
+    const ParseResult result = parseOptions<Options>(kOptions, args, options);
     if (result.action == Action::Run) {
         if (options.recordPath && options.playPath) {
-            return error("--record and --play cannot go together");
+            return option::error("--record and --play cannot go together");
         }
         if (options.force && !options.recordPath) {
-            return error("--force goes with --record");
+            return option::error("--force goes with --record");
         }
         if (!options.videoSize.empty() && !options.videoPath) {
-            return error("--video-size goes with --video");
+            return option::error("--video-size goes with --video");
         }
     }
     return result;
@@ -405,7 +264,7 @@ std::vector<std::string> readConfig(const std::string& text, const std::string& 
         }
         const std::string key = trim(content.substr(0, eq));
         const std::string value = trim(content.substr(eq + 1));
-        const OptionRow* row = findLong(key);
+        const Row* row = findLongOption<Options>(kOptions, key);
         // Commands and what belongs to one run (--record, --play) are not settings.
         if (row == nullptr || row->set == nullptr || row->print == nullptr) {
             messages.push_back(where + "unknown setting \"" + key + "\"");
@@ -449,7 +308,7 @@ std::vector<std::string> readConfigFile(const std::string& path, Options& option
 std::string configText(const Options& options)
 {
     std::string text = "# velmora settings: key = value, the names of the command line's options\n";
-    for (const OptionRow& row : kOptions) {
+    for (const Row& row : kOptions) {
         if (row.print != nullptr) {
             text += std::string(row.name) + " = " + row.print(options) + "\n";
         }
@@ -489,12 +348,7 @@ bool saveConfig(const std::string& path, const Options& options, std::string& er
 
 std::string usageLine()
 {
-    std::string line = "usage: velmora";
-    for (const OptionRow& row : kOptions) {
-        line += std::string(" [--") + row.name +
-                (row.valueName != nullptr ? std::string(" ") + row.valueName : "") + "]";
-    }
-    return line + " [mode]\n";
+    return usageLineOf<Options>("velmora", kOptions);
 }
 
 std::string helpText()
@@ -504,13 +358,7 @@ std::string helpText()
             "mode: 0 256x240, 1 256x256, 2 320x200, 3 320x240, 4 360x270, 5 360x360, 6 400x300;\n"
             "      without it the program shows a menu on the window's text screen, or with --play\n"
             "      the mode the recording names.\n\noptions:\n";
-    for (const OptionRow& row : kOptions) {
-        std::string left = std::string("  ") +
-                           (row.shortName != nullptr ? std::string(row.shortName) + ", " : "") + "--" +
-                           row.name + (row.valueName != nullptr ? std::string(" ") + row.valueName : "");
-        left.resize(std::max<size_t>(left.size() + 1, 28), ' ');
-        text += left + row.help + "\n";
-    }
+    text += optionLinesOf<Options>(kOptions);
     const std::optional<std::string> path = configPath();
     text += "\nsettings file: " + path.value_or("$XDG_CONFIG_HOME/velmora/velmora.conf") +
             "\n  key = value lines with the names above (scale = integer, fullscreen = yes);\n"
@@ -537,12 +385,7 @@ std::string helpText()
 
 std::string versionLine()
 {
-    return "velmora " + programVersion() + "\n";
-}
-
-std::string programVersion()
-{
-    return VELMORA_VERSION;
+    return versionLineOf("velmora");
 }
 
 }   // namespace host

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/shared/option_table.h"
 #include "host/shared/scaler.h"
 
 namespace host {
@@ -38,22 +39,8 @@ struct Options {
     std::string videoSize;
 };
 
-// What the command line asks for.
-enum class Action {
-    Run,           // open the window and run the program
-    Help,          // print the usage text on standard output, status 0
-    Version,       // print the version line on standard output, status 0
-    PrintConfig,   // print the settings in force in the configuration file's form, status 0
-    SaveConfig,    // write the settings in force to the configuration file, status 0
-    Error,         // print the message and the usage line on standard error, status 2
-};
-
-struct ParseResult {
-    Action action = Action::Run;
-    std::string message;   // for Error: what is wrong, naming the argument
-};
-
-// Parses argv[1..] over the options (which keep what they hold where nothing is given).
+// Parses argv[1..] over the options (which keep what they hold where nothing is given), through
+// the window's table of option rows.
 ParseResult parseCommandLine(const std::vector<std::string>& args, Options& options);
 
 // The configuration file: $XDG_CONFIG_HOME/velmora/velmora.conf, ~/.config/velmora/velmora.conf
@@ -79,7 +66,5 @@ bool saveConfig(const std::string& path, const Options& options, std::string& er
 std::string usageLine();
 std::string helpText();
 std::string versionLine();
-// The program's version alone, as a recording's first line names it.
-std::string programVersion();
 
 }   // namespace host

@@ -117,6 +117,44 @@ TEST_F(Replay, TheRateTextAtTheEndsOfTheTimer)
     }
 }
 
+// The runner's command line as the program reads it: the forms the window takes, what goes to
+// which stream, and status 2 with the usage line for what it does not understand.
+TEST_F(Replay, TheCommandLineAsTheWindowTakesIt)
+{
+    struct Case {
+        std::string args;
+        int status;
+        const char* says;      // a part of what the run prints
+        const char* picture;   // a picture that must be written, or nullptr
+    };
+    const std::string png = " --png='" + dir_.string() + "'";
+    const Case cases[] = {
+        {"--help", 0, "usage: velmora-replay [--help]", nullptr},
+        {"-h", 0, "  --frame-time US", nullptr},
+        {"--version", 0, "velmora-replay ", nullptr},
+        {"--frames=2" + png + " 4", 0, "Velmora demo", "frame-00001.png"},
+        {"--frames 2 4 5", 2,
+         "velmora-replay: one mode only, but both 4 and 5 are given\nusage: velmora-replay ", nullptr},
+        {"--bogus 4", 2, "velmora-replay: unknown option --bogus\nusage: velmora-replay ", nullptr},
+        {"--frames=two 4", 2, "velmora-replay: --frames: two is not a number from 1 to 100000000", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        fs::remove_all(dir_ / "frame-00001.png");
+        const Outcome run = replay(c.args, dir_);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        if (c.status != 0 || c.picture == nullptr) {
+            // Nothing of the program runs for a command it answers itself or refuses.
+            EXPECT_EQ(run.output.find("Velmora demo"), std::string::npos) << run.output;
+        }
+        if (c.picture != nullptr) {
+            EXPECT_TRUE(fs::exists(dir_ / c.picture));
+            EXPECT_FALSE(fs::exists(dir_ / "frame-00002.png"));
+        }
+    }
+}
+
 TEST_F(Replay, ABadScriptLineStopsTheRunnerBeforeTheProgram)
 {
     std::ofstream(dir_ / "bad.txt") << "0 key tap f\n1 key smash f\n";

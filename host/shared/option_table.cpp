@@ -1,0 +1,96 @@
+#include "host/shared/option_table.h"
+
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "unknown"
+#endif
+
+namespace host {
+
+namespace option {
+
+std::optional<bool> yesNo(const char* value)
+{
+    const std::string v = value;
+    if (v == "yes" || v == "on" || v == "true" || v == "1") {
+        return true;
+    }
+    if (v == "no" || v == "off" || v == "false" || v == "0") {
+        return false;
+    }
+    return std::nullopt;
+}
+
+bool flag(const char* value, bool& into, std::string& why)
+{
+    if (value == nullptr) {
+        into = true;
+        return true;
+    }
+    const std::optional<bool> v = yesNo(value);
+    if (!v.has_value()) {
+        why = "is neither yes nor no";
+        return false;
+    }
+    into = *v;
+    return true;
+}
+
+bool number(const char* value, unsigned long minimum, unsigned long maximum, unsigned long& into,
+            std::string& why)
+{
+    const std::string v = value;
+    unsigned long n = 0;
+    // Twenty digits would overflow before the bound is checked; no bound here needs them.
+    bool plain = !v.empty() && v.size() <= 19 && v.find_first_not_of("0123456789") == std::string::npos;
+    if (plain) {
+        for (const char c : v) {
+            n = n * 10 + static_cast<unsigned long>(c - '0');
+        }
+    }
+    if (!plain || n < minimum || n > maximum) {
+        why = "is not a number from " + std::to_string(minimum) + " to " + std::to_string(maximum);
+        return false;
+    }
+    into = n;
+    return true;
+}
+
+const char* yes(bool b)
+{
+    return b ? "yes" : "no";
+}
+
+int rank(Action action)
+{
+    switch (action) {
+    case Action::Help: return 4;
+    case Action::Version: return 3;
+    case Action::PrintConfig: return 2;
+    case Action::SaveConfig: return 1;
+    case Action::Run:
+    case Action::Error: return 0;
+    }
+    return 0;
+}
+
+ParseResult error(std::string message)
+{
+    ParseResult result;
+    result.action = Action::Error;
+    result.message = std::move(message);
+    return result;
+}
+
+}   // namespace option
+
+std::string programVersion()
+{
+    return VELMORA_VERSION;
+}
+
+std::string versionLineOf(const char* program)
+{
+    return std::string(program) + " " + programVersion() + "\n";
+}
+
+}   // namespace host
