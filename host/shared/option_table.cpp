@@ -1,5 +1,10 @@
 #include "host/shared/option_table.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"
 #endif
@@ -52,6 +57,24 @@ bool number(const char* value, unsigned long minimum, unsigned long maximum, uns
         return false;
     }
     into = n;
+    return true;
+}
+
+bool factor(const char* value, double maximum, double& into, std::string& why)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(value, &end);
+    // strtod also reads "inf", "nan" and hexadecimal; only a plain positive factor is one.
+    const bool plain =
+        *value != '\0' && std::string(value).find_first_not_of("0123456789.") == std::string::npos;
+    if (!plain || errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0.0 || v > maximum) {
+        char text[64];
+        std::snprintf(text, sizeof text, "is not a factor above 0 and at most %g", maximum);
+        why = text;
+        return false;
+    }
+    into = v;
     return true;
 }
 

@@ -58,6 +58,8 @@ bool flag(const char* value, bool& into, std::string& why);
 // Decimal digits only, no sign or blanks, from minimum to maximum.
 bool number(const char* value, unsigned long minimum, unsigned long maximum, unsigned long& into,
             std::string& why);
+// A plain positive factor (digits and a point) above 0 and at most maximum.
+bool factor(const char* value, double maximum, double& into, std::string& why);
 const char* yes(bool b);
 
 // Of two commands asked for, the one that says more wins, whatever the order: help, then the

@@ -4,8 +4,6 @@
 
 #include <chrono>
 
-#include "host/shared/frame_input.h"
-
 namespace host {
 
 void InputQueue::push(const InputEvent& event)
@@ -29,36 +27,6 @@ void InputQueue::waitUntil(uint64_t deadlineNs)
     std::unique_lock<std::mutex> lock(mutex_);
     const auto deadline = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlineNs));
     arrived_.wait_until(lock, deadline, [this] { return !waiting_.empty(); });
-}
-
-std::optional<ScriptEvent> scriptEventOf(const InputEvent& e, InputState& state)
-{
-    ScriptEvent s;
-    switch (e.kind) {
-    case InputEvent::Kind::Key: return keyByteEvent(e.scanCode);
-    case InputEvent::Kind::MouseMotion:
-        s.kind = ScriptEvent::Kind::Mouse;
-        s.dx = e.dx;
-        s.dy = e.dy;
-        s.buttons = state.buttons;
-        return s;
-    case InputEvent::Kind::MouseButtons:
-        state.buttons = e.buttons;
-        s.kind = ScriptEvent::Kind::Mouse;
-        s.buttons = state.buttons;
-        return s;
-    case InputEvent::Kind::Joystick:
-        if (!e.present && !state.stick) {
-            return std::nullopt;
-        }
-        state.stick = true;
-        s.kind = ScriptEvent::Kind::Joy;
-        s.x = e.present ? e.x : 0.0;
-        s.y = e.present ? e.y : 0.0;
-        return s;
-    case InputEvent::Kind::Screenshot: return std::nullopt;
-    }
-    return std::nullopt;
 }
 
 }   // namespace host

@@ -108,18 +108,7 @@ std::string printVsync(const Options& options)
 
 bool setMouseSensitivity(const char* value, Options& options, std::string& why)
 {
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(value, &end);
-    // strtod also reads "inf", "nan" and hexadecimal; only a plain positive factor is one.
-    const bool plain =
-        *value != '\0' && std::string(value).find_first_not_of("0123456789.") == std::string::npos;
-    if (!plain || errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0.0 || v > kMaxMouseSensitivity) {
-        why = "is not a factor above 0 and at most 100";
-        return false;
-    }
-    options.mouseSensitivity = v;
-    return true;
+    return option::factor(value, kMaxMouseSensitivity, options.mouseSensitivity, why);
 }
 
 std::string printMouseSensitivity(const Options& options)

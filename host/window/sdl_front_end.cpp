@@ -39,16 +39,6 @@ uint16_t mouseButtons()
                                  ((state & SDL_BUTTON_MMASK) != 0 ? 4 : 0));
 }
 
-// Whole mickeys of a motion times the sensitivity; the fraction stays for the next motion, so that
-// slow movements add up instead of being lost.
-int mickeys(int motion, double sensitivity, double& rest)
-{
-    rest += motion * sensitivity;
-    const double whole = std::trunc(rest);
-    rest -= whole;
-    return static_cast<int>(whole);
-}
-
 }   // namespace
 
 SdlFrontEnd::~SdlFrontEnd()

@@ -2,29 +2,13 @@
 
 #include "host/window/window_host.h"
 
-#include "display/modes.h"
-#include "display/video.h"
 #include "host/shared/clock.h"
+#include "host/shared/recording_header.h"
 #include "host/shared/stop_signal.h"
 
 namespace host {
 
 namespace {
-
-// The first line of a recording: the program's version and the mode the walk is shown in, found
-// from the screen size the program set (each mode has a size of its own).
-FrameInput::RunHeader recordingHeader()
-{
-    FrameInput::RunHeader header;
-    header.version = programVersion();
-    for (int i = 0; i < kModes; ++i) {
-        if (modeTable[i].width == screenWidth && modeTable[i].height == screenHeight) {
-            header.mode = i;
-            header.modeName = std::to_string(screenWidth) + "x" + std::to_string(screenHeight);
-        }
-    }
-    return header;
-}
 
 // Text through the BIOS teletype alone (the terminal has had it), a line end as CR LF.
 void teletype(const std::string& text)

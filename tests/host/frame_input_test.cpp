@@ -2,6 +2,7 @@
 // says, and that playing the recording gives the machine the very same input.
 
 #include "host/shared/frame_input.h"
+#include "host/shared/host_input.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -200,6 +201,39 @@ TEST_F(FrameInputTest, EscFromTheWindowStillEndsAWalkBeingPlayed)
     static_cast<void>(seen(machine));
     input.frameStart();
     EXPECT_EQ(seen(machine).scanCodes, (std::vector<uint16_t>{0x01, 0x81}));
+}
+
+}   // namespace
+
+namespace {
+
+// Host motion to mickeys at a sensitivity: the fractions add up from one motion to the next, in
+// either direction, so that slow movements are not lost and none is counted twice.
+TEST(Mickeys, FractionsCarryOverToTheNextMotion)
+{
+    struct Case {
+        double sensitivity;
+        std::vector<int> motions;
+        std::vector<int> mickeys;
+    };
+    const Case cases[] = {
+        {1.0, {3, -2, 0}, {3, -2, 0}},
+        {0.5, {1, 1, 1, 1, -3}, {0, 1, 0, 1, -1}},
+        {2.0, {3, -1}, {6, -2}},
+        {2.5, {1, 1, -1}, {2, 3, -2}},
+        // A turn back first uses up what was left over the other way.
+        {0.25, {3, -1, -1, -1}, {0, 0, 0, 0}},
+        {0.3, {-4, 2, -1}, {-1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sensitivity);
+        double rest = 0.0;
+        std::vector<int> got;
+        for (const int m : c.motions) {
+            got.push_back(host::mickeys(m, c.sensitivity, rest));
+        }
+        EXPECT_EQ(got, c.mickeys);
+    }
 }
 
 }   // namespace
