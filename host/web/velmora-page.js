@@ -1,13 +1,23 @@
-// The page around the program: it starts velmora.js with the mode from ?mode=N (without one the
-// PC's text screen shows the program's mode menu), shows the PC's pictures, text screen and
-// graphics alike, and queues the browser's input for the program (web_main.cpp takes the queue
-// at every wait). window.velmora tells a test what happened: frames started,
-// the first walk frame, when the first picture came and how the run ended.
+// The page around the program: it starts velmora.js with a command line from its address, shows
+// the PC's pictures, text screen and graphics alike, and queues the browser's input for the
+// program (web_main.cpp takes the queue at every wait and hands it to the machine at frame
+// boundaries, as the window does). The address:
+//
+//   ?mode=N                 the mode (0 to 6); without it the PC's text screen shows the menu
+//   ?record                 record the walk; when it ends the recording is saved (a download)
+//   ?mouse-sensitivity=N    mouse motion times N, as the window's --mouse-sensitivity
+//   #play=RECORDING         play a recording (its text, URI-encoded); a recording file dropped
+//                           on the page opens the page so
+//
+// window.velmora tells a test what happened: frames started, the first walk frame, when the
+// first picture came, the pictures it asked for (shot()), the recording and how the run ended.
 'use strict';
 
 (() => {
     // Event kinds of the queue, as web_main.cpp reads them.
-    const kKey = 1, kMotion = 2, kButtons = 3, kStick = 4;
+    const kKey = 1, kMotion = 2, kButtons = 3, kStick = 4, kShot = 5;
+    // The files of the program's command line, in its memory file system.
+    const kRecordingFile = '/velmora-recording.txt', kPlayFile = '/velmora-play.txt';
 
     // KeyboardEvent.code to the USB usage code that the window's key table (host/shared/keymap.cpp)
     // turns into set-1 scan codes.
@@ -45,10 +55,33 @@
         firstWalkFrame: null, // { width, height, rgba } of the first frame of the walk
         ended: null,          // the exit status once the program has ended
         videosSaved: 0,       // videos the Save video button has handed to the browser
+        motion: { x: 0, y: 0 },   // the browser's mouse motion handed to the program, summed
+        shots: [],            // { frame, width, height, rgba } of each picture shot() asked for
+        recording: null,      // the text of the recording, once the run has ended
+        // Keeps the picture on display at the next frame's start: the replay runner's picture
+        // of the frame that has just ended.
+        shot: () => { push(kShot); },
     };
 
-    const mode = new URLSearchParams(location.search).get('mode');
+    // The command line, from the address.
+    const query = new URLSearchParams(location.search);
+    const mode = query.get('mode');
     state.mode = mode;
+    const playText = location.hash.startsWith('#play=')
+        ? decodeURIComponent(location.hash.slice('#play='.length)) : null;
+    const programArguments = [];
+    if (query.has('record') && playText === null) {
+        programArguments.push(`--record=${kRecordingFile}`);
+    }
+    if (playText !== null) {
+        programArguments.push(`--play=${kPlayFile}`);
+    }
+    if (query.has('mouse-sensitivity')) {
+        programArguments.push(`--mouse-sensitivity=${query.get('mouse-sensitivity')}`);
+    }
+    if (mode !== null) {
+        programArguments.push('--', mode);
+    }
 
     // --- the picture ---
 
@@ -219,7 +252,9 @@
         }
     });
     document.addEventListener('mousemove', (e) => {
-        if (pointerLocked()) {
+        if (pointerLocked() && state.ended === null) {
+            state.motion.x += e.movementX;
+            state.motion.y += e.movementY;
             push(kMotion, e.movementX, e.movementY);
         }
     });
@@ -275,6 +310,39 @@
 
     // --- the program ---
 
+    // A recording dropped on the page plays: the page opens again with it in its address (the
+    // mode is the recording's own, and a recording is not recorded).
+    document.addEventListener('dragover', (e) => { e.preventDefault(); });
+    document.addEventListener('drop', async (e) => {
+        e.preventDefault();
+        const file = e.dataTransfer && e.dataTransfer.files[0];
+        if (!file) {
+            return;
+        }
+        const text = await file.text();
+        const keep = new URLSearchParams();
+        if (query.has('mouse-sensitivity')) {
+            keep.set('mouse-sensitivity', query.get('mouse-sensitivity'));
+        }
+        const search = keep.toString() === '' ? '' : `?${keep}`;
+        const hash = `#play=${encodeURIComponent(text)}`;
+        if (search === location.search) {
+            location.hash = hash;
+            location.reload();
+        } else {
+            location.assign(location.pathname + search + hash);
+        }
+    });
+
+    // The recording, once the run has ended: saved at once, and a link to save it again.
+    function recorded(text) {
+        state.recording = text;
+        const link = $('save-recording');
+        link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+        link.hidden = false;
+        link.click();
+    }
+
     function ended(exitStatus) {
         state.ended = exitStatus;
         if (document.pointerLockElement) {
@@ -289,7 +357,7 @@
         recordButton.hidden = true;
         $('ended-text').textContent = exitStatus === 0
             ? 'The walk has ended.'
-            : `The program has ended with status ${exitStatus}.`;
+            : `The program has ended with status ${exitStatus}.` + (lastError ? ` ${lastError}` : '');
         $('ended').hidden = false;
         updateStatus();
     }
@@ -298,25 +366,44 @@
     // What the program writes is on the text screen; the browser's console keeps a copy, a line
     // at a time.
     const print = (line) => console.log(line);
+    // The front end's own messages (a command line it does not take, a recording it cannot
+    // read) are on its error stream.
+    const printErr = (line) => {
+        console.error(line);
+        if (line.startsWith('velmora: ')) {
+            lastError = line;
+        }
+    };
     const pending = { 1: '', 2: '' };
+    let lastError = '';   // the program's last line on its error stream, for the end's text
     function consoleText(handle, text) {
         const lines = (pending[handle] + text).split('\n');
         pending[handle] = lines.pop();
         for (const line of lines) {
             (handle === 2 ? console.error : console.log)(line);
+            if (handle === 2 && line.startsWith('velmora: ')) {
+                lastError = line;
+            }
         }
     }
 
     window.Module = {
-        arguments: mode === null ? [] : [mode],
+        arguments: programArguments,
+        preRun: [() => {
+            if (playText !== null) {
+                window.Module.FS.writeFile(kPlayFile, playText);
+            }
+        }],
         print,
-        printErr: print,
+        printErr,
         velmoraConsoleText: consoleText,
         velmoraEvents: events,
         velmoraPoll: pollGamepad,
         velmoraPresent: present,
         velmoraFrameStart: (sleptMs) => { ++state.frames; state.sleptMs = sleptMs; },
         velmoraFirstWalkFrame: (rgba, width, height) => { state.firstWalkFrame = { width, height, rgba }; },
+        velmoraShot: (frame, rgba, width, height) => { state.shots.push({ frame, width, height, rgba }); },
+        velmoraRecording: recorded,
         velmoraEnded: ended,
         onAbort: (what) => {
             state.ended = -1;

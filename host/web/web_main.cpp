@@ -1,18 +1,33 @@
 // velmora in a web page. The program runs as it does in the window: its waits reach idleUntilNs,
 // which hands the browser its turn (emscripten_sleep under ASYNCIFY), so the page stays alive
 // while the emulated processor idles. The page script (velmora-page.js) queues the browser's
-// input events; they are delivered here at each wait and at each frame's start. Each retrace's
-// picture goes to the page as RGBA for its canvas.
+// input events; they are taken here at each wait and at each frame's start and reach the machine
+// through FrameInput, as the window's do: at frame boundaries, recorded with --record and
+// replaced by a recording's with --play. The page's address gives the command line (the mode,
+// --record, --play, --mouse-sensitivity); the files are in the page's memory file system, the
+// page hands them in and takes the recording out. Each retrace's picture goes to the page as
+// RGBA for its canvas.
 
 #include <emscripten.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "app/velmora.h"
 #include "host/shared/clock.h"
+#include "host/shared/frame_input.h"
+#include "host/shared/host_input.h"
 #include "host/shared/keymap.h"
+#include "host/shared/option_table.h"
+#include "host/shared/recording_header.h"
+#include "host/shared/script.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/scan_codes.h"
@@ -29,7 +44,43 @@ enum EventKind : int32_t {
     kMotion = 2,    // dx, dy in mickeys
     kButtons = 3,   // bit 0 left, 1 right, 2 middle
     kStick = 4,     // x, y in 1/32767, 1 while a gamepad is there
+    kShot = 5,      // keep the picture on display at the next frame's start
 };
+
+// The page's command line, from its address.
+struct WebOptions {
+    std::optional<std::string> mode;
+    std::optional<std::string> recordPath;
+    std::optional<std::string> playPath;
+    double mouseSensitivity = 1.0;
+};
+
+constexpr double kMaxMouseSensitivity = 100.0;
+
+bool setRecord(const char* value, WebOptions& options, std::string&)
+{
+    options.recordPath = value;
+    return true;
+}
+
+bool setPlay(const char* value, WebOptions& options, std::string&)
+{
+    options.playPath = value;
+    return true;
+}
+
+bool setMouseSensitivity(const char* value, WebOptions& options, std::string& why)
+{
+    return host::option::factor(value, kMaxMouseSensitivity, options.mouseSensitivity, why);
+}
+
+// clang-format off
+constexpr host::OptionRow<WebOptions> kOptions[] = {
+    {"record",            nullptr, "FILE", "write the walk to FILE as a replay script",    host::Action::Run, setRecord, nullptr},
+    {"play",              nullptr, "FILE", "show the walk recorded in FILE (Esc ends it)", host::Action::Run, setPlay, nullptr},
+    {"mouse-sensitivity", nullptr, "N",    "mouse motion times N (1)",                     host::Action::Run, setMouseSensitivity, nullptr},
+};
+// clang-format on
 
 // clang-format off
 EM_JS(int32_t, webNextEvent, (int32_t* out), {
@@ -69,6 +120,18 @@ EM_JS(void, webConsoleText, (int handle, const char* data, size_t size), {
     }
 });
 
+EM_JS(void, webShot, (uint32_t frame, const uint8_t* rgba, int width, int height), {
+    if (Module.velmoraShot) {
+        Module.velmoraShot(frame, HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
+    }
+});
+
+EM_JS(void, webRecording, (const char* data, size_t size), {
+    if (Module.velmoraRecording) {
+        Module.velmoraRecording(UTF8ToString(data, size));
+    }
+});
+
 EM_JS(void, webEnded, (int status), {
     if (Module.velmoraEnded) {
         Module.velmoraEnded(status);
@@ -78,7 +141,15 @@ EM_JS(void, webEnded, (int status), {
 
 class WebHost : public platform::Host {
 public:
-    void attach(platform::Machine& machine) { machine_ = &machine; }
+    explicit WebHost(double mouseSensitivity) : mouseSensitivity_(mouseSensitivity) { }
+
+    void attach(platform::Machine& machine)
+    {
+        machine_ = &machine;
+        frameInput_ = std::make_unique<host::FrameInput>(machine);
+    }
+    void record(host::ScriptRecorder& recorder) { frameInput_->record(recorder, host::recordingHeader); }
+    void play(const host::Script& script) { frameInput_->play(script); }
 
     // The emulated machine asks for the time some two thousand times a frame, and a reading of
     // the browser's clock is dear. Between waits a reading is reused for 63 more asks: the
@@ -113,6 +184,18 @@ public:
     void frameTimerStart() override
     {
         pumpEvents();
+        if (shotWanted_) {
+            // The picture on display between two frames: what the replay runner writes as the
+            // picture of the frame just ended.
+            shotWanted_ = false;
+            const uint32_t ended = frameInput_->nextFrame();
+            if (ended >= 1) {
+                machine_->scanOut(picture_);
+                toRgba();
+                webShot(ended - 1, rgba_.data(), picture_.width, picture_.height);
+            }
+        }
+        frameInput_->frameStart();
         ++frameStarts_;
         webFrameStart(static_cast<double>(sleptNs_) / 1e6);
         // The second frame starts with the first one on display: the page keeps that picture.
@@ -180,13 +263,38 @@ private:
     {
         int32_t e[4] = {};
         while (webNextEvent(e) != 0) {
+            host::InputEvent event;
             switch (e[0]) {
-            case kKey: key(e[1], e[2] != 0); break;
-            case kMotion: machine_->mouseMotion(e[1], e[2]); break;
-            case kButtons: machine_->setMouseButtons(static_cast<uint16_t>(e[1] & 7)); break;
-            case kStick: machine_->setJoystick(e[3] != 0, axis(e[1]), axis(e[2])); break;
-            default: break;
+            case kKey: key(e[1], e[2] != 0); continue;
+            case kMotion:
+                event.kind = host::InputEvent::Kind::MouseMotion;
+                event.dx = host::mickeys(e[1], mouseSensitivity_, mouseRestX_);
+                event.dy = host::mickeys(e[2], mouseSensitivity_, mouseRestY_);
+                if (event.dx == 0 && event.dy == 0) {
+                    continue;
+                }
+                break;
+            case kButtons:
+                event.kind = host::InputEvent::Kind::MouseButtons;
+                event.buttons = static_cast<uint16_t>(e[1] & 7);
+                break;
+            case kStick:
+                event.kind = host::InputEvent::Kind::Joystick;
+                event.present = e[3] != 0;
+                event.x = axis(e[1]);
+                event.y = axis(e[2]);
+                break;
+            case kShot: shotWanted_ = true; continue;
+            default: continue;
             }
+            give(event);
+        }
+    }
+
+    void give(const host::InputEvent& event)
+    {
+        if (const auto script = host::scriptEventOf(event, inputState_)) {
+            frameInput_->input(*script);
         }
     }
 
@@ -203,13 +311,22 @@ private:
         if (k.code == 0) {
             return;
         }
+        host::InputEvent event;
         if (k.extended) {
-            machine_->keyboardInput(kExtendedPrefix);
+            event.scanCode = kExtendedPrefix;
+            give(event);
         }
-        machine_->keyboardInput(down ? k.code : static_cast<uint8_t>(k.code | kBreakBit));
+        event.scanCode = down ? k.code : static_cast<uint8_t>(k.code | kBreakBit);
+        give(event);
     }
 
     platform::Machine* machine_ = nullptr;
+    std::unique_ptr<host::FrameInput> frameInput_;
+    host::InputState inputState_;
+    double mouseSensitivity_ = 1.0;
+    double mouseRestX_ = 0.0;   // the fractions of a mickey that sensitivity leaves over
+    double mouseRestY_ = 0.0;
+    bool shotWanted_ = false;
     platform::Picture picture_;
     std::vector<uint8_t> rgba_;
     uint64_t lastNs_ = 0;
@@ -218,21 +335,94 @@ private:
     uint32_t frameStarts_ = 0;
 };
 
+// Ends the page's run: the page says so with the status.
+int finish(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    webEnded(status);
+    return status;
+}
+
+// The recording as the page takes it: the whole file, once it is closed.
+void handOver(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    webRecording(text.data(), text.size());
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
 {
+    WebOptions options;
+    const host::ParseResult parsed =
+        host::parseOptions<WebOptions>(kOptions, std::vector<std::string>(argv + 1, argv + argc), options);
+    if (parsed.action != host::Action::Run) {
+        std::fprintf(stderr, "velmora: %s\n%s", parsed.message.c_str(),
+                     host::usageLineOf<WebOptions>("velmora", kOptions).c_str());
+        return finish(2);
+    }
+    if (options.recordPath && options.playPath) {
+        std::fprintf(stderr, "velmora: --record and --play cannot go together\n");
+        return finish(2);
+    }
+
+    host::Script played;
+    if (options.playPath) {
+        std::string message;
+        auto script = host::loadScript(*options.playPath, host::FrameOrder::Ascending, message);
+        if (!script) {
+            std::fprintf(stderr, "velmora: %s\n", message.c_str());
+            return finish(2);
+        }
+        played = std::move(*script);
+        if (!options.mode && played.mode) {
+            options.mode = std::to_string(*played.mode);
+        }
+    }
+    host::ScriptRecorder recorder;
+    if (options.recordPath) {
+        std::string message;
+        if (!recorder.open(*options.recordPath, true, message)) {
+            std::fprintf(stderr, "velmora: %s\n", message.c_str());
+            return finish(2);
+        }
+    }
+
+    // The program reads its mode from its own command line, as it did on DOS.
+    std::string programName = "velmora";
+    std::vector<char*> programArgs{programName.data()};
+    if (options.mode) {
+        programArgs.push_back(options.mode->data());
+    }
+    programArgs.push_back(nullptr);
+
     int status = 0;
     {
-        WebHost web;
+        WebHost web(options.mouseSensitivity);
         platform::Machine machine(web);
         web.attach(machine);
         machine.setMousePresent(true);
         machine.setJoystick(false);
-        status = runVelmora(argc, argv);
+        if (options.playPath) {
+            machine.setJoystick(played.usesJoystick);
+            web.play(played);
+        } else if (options.recordPath) {
+            web.record(recorder);
+        }
+        status = runVelmora(static_cast<int>(programArgs.size()) - 1, programArgs.data());
         std::fflush(stdout);
         web.show(machine);
     }
-    webEnded(status);
-    return status;
+    if (options.recordPath) {
+        if (std::string message; !recorder.close(message)) {
+            std::fprintf(stderr, "velmora: %s\n", message.c_str());
+            status = status != 0 ? status : 1;
+        } else {
+            handOver(*options.recordPath);
+        }
+    }
+    return finish(status);
 }

@@ -6,8 +6,8 @@
 // Chromium is the one on PATH, or VELMORA_CHROMIUM. Nothing is downloaded.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { spawn, execFile, execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -17,6 +17,9 @@ import { readPng, comparePictures } from './png.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..', '..');
 const webDir = process.env.VELMORA_WEB_DIR && resolve(process.env.VELMORA_WEB_DIR);
+// The replay runner built for node and the data it reads, for the recordings the page makes.
+const replayJs = process.env.VELMORA_REPLAY_JS && resolve(process.env.VELMORA_REPLAY_JS);
+const dataDir = process.env.VELMORA_DATA_DIR && resolve(process.env.VELMORA_DATA_DIR);
 
 // Generous waits: the machine may be small and busy.
 const kStartMs = 90_000;
@@ -274,4 +277,203 @@ test('without a mode the text screen asks, and 7 starts 400x300', { timeout: 120
     assert.deepEqual([picture.width, picture.height], [400, 300]);
     assert.deepEqual(problems, [], 'errors in the page');
     await page.close();
+});
+
+// The pictures the page kept with velmora.shot(), as { frame, width, height, rgb }.
+async function shots(page) {
+    return page.evaluate(() => window.velmora.shots.map((s) => {
+        const rgb = new Array(s.width * s.height);
+        for (let i = 0; i < rgb.length; ++i) {
+            rgb[i] = (s.rgba[i * 4] << 16) | (s.rgba[i * 4 + 1] << 8) | s.rgba[i * 4 + 2];
+        }
+        return { frame: s.frame, width: s.width, height: s.height, rgb };
+    }));
+}
+
+// Asks the page for the picture at the next frame boundary and waits for it.
+async function shot(page) {
+    const before = await page.evaluate(() => window.velmora.shots.length);
+    await page.evaluate(() => window.velmora.shot());
+    await page.waitForFunction((n) => window.velmora.shots.length > n, before, { timeout: kStepMs });
+}
+
+// The replay runner for node on a recording: its pictures in a new folder.
+function replayRecording(text) {
+    const work = mkdtempSync(join(tmpdir(), 'velmora-page-recording-'));
+    const script = join(work, 'walk.txt');
+    writeFileSync(script, text);
+    const out = join(work, 'replay');
+    return new Promise((done) => {
+        execFile(process.execPath, [replayJs, '--script', script, '--png', out],
+                 { cwd: dataDir, timeout: 300_000, maxBuffer: 1 << 24 },
+                 (error, stdout, stderr) => done({ error, output: stdout + stderr, out }));
+    });
+}
+
+// Every kept picture against the replay's picture of the frame it names (the rate text aside:
+// the page's rate is its own).
+function compareShots(kept, out) {
+    const problems = [];
+    for (const s of kept) {
+        const file = join(out, `frame-${String(s.frame).padStart(5, '0')}.png`);
+        if (!existsSync(file)) {
+            problems.push(`frame ${s.frame}: the replay wrote no such picture`);
+            continue;
+        }
+        const diff = comparePictures(readPng(file), s, { skipRateStrip: true });
+        if (diff !== '') {
+            problems.push(`frame ${s.frame}: ${diff}`);
+        }
+    }
+    return problems;
+}
+
+// The mouse lines of a recording: the summed motion.
+function recordedMotion(text) {
+    let x = 0, y = 0;
+    for (const line of text.split('\n')) {
+        const m = line.match(/^\d+ mouse (-?\d+) (-?\d+) \d+$/);
+        if (m) {
+            x += Number(m[1]);
+            y += Number(m[2]);
+        }
+    }
+    return { x, y };
+}
+
+// Captures the mouse (a click on the picture), moves it by steps, and frees it again so that
+// the next Esc is the PC's.
+async function moveCapturedMouse(page, moves) {
+    // The click is at the picture's centre, where the moves start.
+    const box = await page.locator('#picture').boundingBox();
+    let at = { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
+    await page.mouse.click(at.x, at.y);
+    await page.waitForFunction(() => document.pointerLockElement !== null, null, { timeout: kStepMs });
+    for (const [dx, dy] of moves) {
+        at = { x: at.x + dx, y: at.y + dy };
+        await page.mouse.move(at.x, at.y, { steps: 4 });
+        await framesLater(page, 2);
+    }
+    const freed = await page.evaluate(() => { document.exitPointerLock(); return performance.now(); });
+    await page.waitForFunction((t) => document.pointerLockElement === null && performance.now() > t + 500,
+                               freed, { timeout: kStepMs });
+}
+
+// Esc ends the run; the recording comes as a download.
+async function endAndDownload(page) {
+    const download = page.waitForEvent('download', { timeout: kStepMs });
+    await page.keyboard.press('Escape');
+    const file = await (await download).path();
+    await page.waitForFunction(() => window.velmora.ended !== null, null, { timeout: kStepMs });
+    return readFileSync(file, 'utf8');
+}
+
+test('a walk recorded on the page replays to its pictures and plays back when dropped',
+     { timeout: 600_000 }, async (t) => {
+    assert.ok(replayJs && existsSync(replayJs), `VELMORA_REPLAY_JS (${replayJs}) is no file`);
+    assert.ok(dataDir && existsSync(join(dataDir, 'resource.dat')), `VELMORA_DATA_DIR (${dataDir}) holds no data`);
+    let recording = '';
+    let replayed = '';
+
+    await t.test('?mode=2&record: held and tapped keys and the mouse, saved when Esc ends it', async () => {
+        const { page, problems } = await openPage('?mode=2&record');
+        await page.waitForFunction(() => window.velmora.firstWalkFrame !== null, null, { timeout: kStartMs });
+        await shot(page);
+        await page.keyboard.down('ArrowUp');
+        await framesLater(page, 20);
+        await page.keyboard.up('ArrowUp');
+        await shot(page);
+        await page.keyboard.press('KeyF');
+        await page.keyboard.press('ArrowLeft');
+        await page.keyboard.press('ArrowLeft');
+        await framesLater(page, 5);
+        await shot(page);
+        await moveCapturedMouse(page, [[40, 0], [30, -10], [-15, 20]]);
+        await shot(page);
+        await page.keyboard.down('Numpad2');
+        await framesLater(page, 15);
+        await page.keyboard.up('Numpad2');
+        await shot(page);
+        const kept = await shots(page);
+        const motion = await page.evaluate(() => window.velmora.motion);
+        recording = await endAndDownload(page);
+        assert.equal(await page.evaluate(() => window.velmora.ended), 0);
+        assert.equal(await page.evaluate(() => window.velmora.recording), recording, 'the download is the recording');
+        await page.getByText('Save the recording').waitFor({ timeout: kStepMs });
+
+        const lines = recording.split('\n');
+        assert.match(lines[0], /^# velmora \S+ recording, mode 2 \(320x200\)$/);
+        assert.match(recording, /\n\d+ key down up\n/, 'no held key');
+        // A tap's make and break may reach the program in one frame (a tap) or in two.
+        assert.match(recording, /\n\d+ key (tap|down) f\n/, 'no tapped key');
+        assert.match(recording, /\n\d+ key up 0x60\n/, "no grey key's prefix");
+        assert.match(recording, /\n\d+ key (tap|up) esc\n$/, 'the recording does not end with Esc');
+        assert.ok(motion.x !== 0 && motion.y !== 0, `the page saw no mouse motion (${JSON.stringify(motion)})`);
+        assert.deepEqual(recordedMotion(recording), motion, 'the recorded motion is not the mouse\'s');
+
+        const run = await replayRecording(recording);
+        assert.equal(run.error, null, `the replay failed: ${run.error}\n${run.output}`);
+        replayed = run.out;
+        t.diagnostic(`frames kept: ${kept.map((s) => s.frame).join(', ')}`);
+        assert.equal(kept.length, 5);
+        assert.deepEqual(compareShots(kept, replayed), [], `the replay's pictures are in ${replayed}`);
+        assert.deepEqual(problems, [], 'errors in the page');
+        await page.close();
+    });
+
+    await t.test('the recording dropped on the page plays in its mode and ends by itself', async () => {
+        assert.notEqual(recording, '', 'no recording to drop');
+        const { page, problems } = await openPage('');
+        await page.waitForFunction(() => window.velmora.firstPictureMs !== null, null, { timeout: kStartMs });
+        const dataTransfer = await page.evaluateHandle((text) => {
+            const d = new DataTransfer();
+            d.items.add(new File([text], 'walk.txt', { type: 'text/plain' }));
+            return d;
+        }, recording);
+        await page.dispatchEvent('body', 'drop', { dataTransfer });
+        await page.waitForFunction(() => location.hash.startsWith('#play=') && window.velmora &&
+                                         window.velmora.firstWalkFrame !== null, null, { timeout: kStartMs });
+        // Pictures along the way, each the replay's of the frame it names.
+        for (let i = 0; i < 4; ++i) {
+            const ended = await page.evaluate(() => window.velmora.ended !== null);
+            if (ended) {
+                break;
+            }
+            await page.evaluate(() => window.velmora.shot());
+            await page.waitForTimeout(300);
+        }
+        await page.waitForFunction(() => window.velmora.ended !== null, null, { timeout: kStepMs * 4 });
+        assert.equal(await page.evaluate(() => window.velmora.ended), 0);
+        const kept = await shots(page);
+        t.diagnostic(`frames kept in the playback: ${kept.map((s) => s.frame).join(', ')}`);
+        assert.ok(kept.length > 0, 'no picture kept while the recording played');
+        assert.deepEqual(compareShots(kept, replayed), []);
+        const lastFrame = Number(recording.trimEnd().split('\n').pop().split(' ')[0]);
+        const frames = await page.evaluate(() => window.velmora.frames);
+        assert.equal(frames, lastFrame + 1, 'the playback did not end on the frame after the recording\'s last');
+        assert.equal(await page.evaluate(() => window.velmora.recording), null, 'a playback is not recorded');
+        assert.deepEqual(problems, [], 'errors in the page');
+        await page.close();
+    });
+});
+
+// The window's mouse sensitivity, from the address.
+test('?mouse-sensitivity=0.5 halves the motion the program is given', { timeout: 300_000 }, async () => {
+    const { page, problems } = await openPage('?mode=2&record&mouse-sensitivity=0.5');
+    await page.waitForFunction(() => window.velmora.firstWalkFrame !== null, null, { timeout: kStartMs });
+    await moveCapturedMouse(page, [[41, 0], [30, 17]]);
+    const motion = await page.evaluate(() => window.velmora.motion);
+    const recording = await endAndDownload(page);
+    assert.ok(motion.x > 0 && motion.y > 0, `the page saw no mouse motion (${JSON.stringify(motion)})`);
+    // The fractions add up from one motion to the next: of a motion that only grows, the
+    // program is given the whole half of it.
+    assert.deepEqual(recordedMotion(recording), { x: Math.trunc(motion.x / 2), y: Math.trunc(motion.y / 2) });
+    assert.deepEqual(problems, [], 'errors in the page');
+    await page.close();
+
+    const bad = await openPage('?mode=2&mouse-sensitivity=fast');
+    await bad.page.waitForFunction(() => window.velmora.ended !== null, null, { timeout: kStartMs });
+    assert.equal(await bad.page.evaluate(() => window.velmora.ended), 2);
+    await bad.page.getByText('--mouse-sensitivity: fast is not a factor').waitFor({ timeout: kStepMs });
+    await bad.page.close();
 });
