@@ -1,5 +1,6 @@
 // velmora-replay: the program without a window. Input comes from a script, time is virtual
-// (unless --timedemo), and every shown picture can be written as a PNG file.
+// (unless --timedemo), and every shown picture can be written as a PNG file. A front end as
+// CONTRIBUTING.md's "A front end" says.
 
 #include <cstdio>
 #include <cstdlib>

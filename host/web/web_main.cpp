@@ -6,7 +6,7 @@
 // replaced by a recording's with --play. The page's address gives the command line (the mode,
 // --record, --play, --mouse-sensitivity); the files are in the page's memory file system, the
 // page hands them in and takes the recording out. Each retrace's picture goes to the page as
-// RGBA for its canvas.
+// RGBA for its canvas. A front end as CONTRIBUTING.md's "A front end" says.
 
 #include <emscripten.h>
 

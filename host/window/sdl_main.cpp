@@ -1,6 +1,7 @@
 // velmora: the program in a window. The emulated PC runs on a thread of its own and keeps its own
-// time (window_host.h); the window (sdl_front_end.h) shows its latest finished frame at the host display's
-// pace and hands it keys, mouse motion and the first game controller.
+// time (window_host.h); the window (sdl_front_end.h) shows its latest finished frame at the host
+// display's pace and hands it keys, mouse motion and the first game controller. A front end as
+// CONTRIBUTING.md's "A front end" says.
 
 #include <unistd.h>
 
