@@ -407,7 +407,9 @@ test('a walk recorded on the page replays to its pictures and plays back when dr
         // A tap's make and break may reach the program in one frame (a tap) or in two.
         assert.match(recording, /\n\d+ key (tap|down) f\n/, 'no tapped key');
         assert.match(recording, /\n\d+ key up 0x60\n/, "no grey key's prefix");
-        assert.match(recording, /\n\d+ key (tap|up) esc\n$/, 'the recording does not end with Esc');
+        // Esc ends the walk: its make and break in one frame (a tap) or two, or its break after
+        // the last frame, unrecorded.
+        assert.match(recording, /\n\d+ key (tap|down|up) esc\n$/, 'the recording does not end with Esc');
         assert.ok(motion.x !== 0 && motion.y !== 0, `the page saw no mouse motion (${JSON.stringify(motion)})`);
         assert.deepEqual(recordedMotion(recording), motion, 'the recorded motion is not the mouse\'s');
 
