@@ -472,10 +472,22 @@ test('?mouse-sensitivity=0.5 halves the motion the program is given', { timeout:
     assert.deepEqual(recordedMotion(recording), { x: Math.trunc(motion.x / 2), y: Math.trunc(motion.y / 2) });
     assert.deepEqual(problems, [], 'errors in the page');
     await page.close();
+});
 
-    const bad = await openPage('?mode=2&mouse-sensitivity=fast');
-    await bad.page.waitForFunction(() => window.velmora.ended !== null, null, { timeout: kStartMs });
-    assert.equal(await bad.page.evaluate(() => window.velmora.ended), 2);
-    await bad.page.getByText('--mouse-sensitivity: fast is not a factor').waitFor({ timeout: kStepMs });
-    await bad.page.close();
+// What the page cannot take from its address ends the run at once, with status 2 and the reason
+// on the page, as the window's command line does.
+test('a bad value or a bad recording in the address ends with status 2 and says why', { timeout: 300_000 },
+     async () => {
+    const cases = [
+        { query: '?mode=2&mouse-sensitivity=fast', says: '--mouse-sensitivity: fast is not a factor' },
+        { query: `#play=${encodeURIComponent('0 key tap f\n1 key smash f\n')}`, says: "line 2: 'smash' is not down, up or tap" },
+    ];
+    for (const c of cases) {
+        const { page } = await openPage(c.query);
+        await page.waitForFunction(() => window.velmora.ended !== null, null, { timeout: kStartMs });
+        assert.equal(await page.evaluate(() => window.velmora.ended), 2, c.query);
+        await page.getByText(c.says).waitFor({ timeout: kStepMs });
+        assert.equal(await page.evaluate(() => window.velmora.frames), 0, `${c.query}: the walk began`);
+        await page.close();
+    }
 });
