@@ -50,13 +50,15 @@ fuzz: build-fuzz
 	@tests/fuzz/run-fuzz $(FUZZ) $(FUZZ_SECONDS) $(JOBS) long
 
 # The browser build (emscripten): the page in build/web, ready for any static server, and the
-# replay runner for node. The data files are the native generator's.
+# replay runner for node. The data files are the native generator's; the native replay runner
+# plays the page's recordings in the browser tests.
 .PHONY: web serve
 web: deps
 	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(RELEASE) -j $(JOBS) --target velmora_data
+	@cmake --build $(RELEASE) -j $(JOBS) --target velmora_data velmora-replay
 	@$(EMENV) emcmake cmake -S . -B $(WEB) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-		-DVELMORA_DATA_SOURCE=$(abspath $(RELEASE))/data >/dev/null
+		-DVELMORA_DATA_SOURCE=$(abspath $(RELEASE))/data \
+		-DVELMORA_NATIVE_REPLAY=$(abspath $(RELEASE))/host/velmora-replay >/dev/null
 	@$(EMENV) cmake --build $(WEB) -j $(JOBS)
 
 # The page on the loopback address only (PORT=0 lets the system pick a port).

@@ -17,7 +17,9 @@ import { readPng, comparePictures } from './png.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..', '..');
 const webDir = process.env.VELMORA_WEB_DIR && resolve(process.env.VELMORA_WEB_DIR);
-// The replay runner built for node and the data it reads, for the recordings the page makes.
+// The replay runners, native and built for node, and the data they read, for the recordings the
+// page makes.
+const replayNative = process.env.VELMORA_REPLAY && resolve(process.env.VELMORA_REPLAY);
 const replayJs = process.env.VELMORA_REPLAY_JS && resolve(process.env.VELMORA_REPLAY_JS);
 const dataDir = process.env.VELMORA_DATA_DIR && resolve(process.env.VELMORA_DATA_DIR);
 
@@ -297,15 +299,16 @@ async function shot(page) {
     await page.waitForFunction((n) => window.velmora.shots.length > n, before, { timeout: kStepMs });
 }
 
-// The replay runner for node on a recording: its pictures in a new folder.
-function replayRecording(text) {
+// A replay runner (native, or for node) on a recording: its pictures in a new folder.
+function replayRecording(text, native) {
     const work = mkdtempSync(join(tmpdir(), 'velmora-page-recording-'));
     const script = join(work, 'walk.txt');
     writeFileSync(script, text);
     const out = join(work, 'replay');
+    const args = ['--script', script, '--png', out];
+    const [file, argv] = native ? [replayNative, args] : [process.execPath, [replayJs, ...args]];
     return new Promise((done) => {
-        execFile(process.execPath, [replayJs, '--script', script, '--png', out],
-                 { cwd: dataDir, timeout: 300_000, maxBuffer: 1 << 24 },
+        execFile(file, argv, { cwd: dataDir, timeout: 300_000, maxBuffer: 1 << 24 },
                  (error, stdout, stderr) => done({ error, output: stdout + stderr, out }));
     });
 }
@@ -370,6 +373,7 @@ async function endAndDownload(page) {
 
 test('a walk recorded on the page replays to its pictures and plays back when dropped',
      { timeout: 600_000 }, async (t) => {
+    assert.ok(replayNative && existsSync(replayNative), `VELMORA_REPLAY (${replayNative}) is no file: make web`);
     assert.ok(replayJs && existsSync(replayJs), `VELMORA_REPLAY_JS (${replayJs}) is no file`);
     assert.ok(dataDir && existsSync(join(dataDir, 'resource.dat')), `VELMORA_DATA_DIR (${dataDir}) holds no data`);
     let recording = '';
@@ -413,12 +417,15 @@ test('a walk recorded on the page replays to its pictures and plays back when dr
         assert.ok(motion.x !== 0 && motion.y !== 0, `the page saw no mouse motion (${JSON.stringify(motion)})`);
         assert.deepEqual(recordedMotion(recording), motion, 'the recorded motion is not the mouse\'s');
 
-        const run = await replayRecording(recording);
-        assert.equal(run.error, null, `the replay failed: ${run.error}\n${run.output}`);
-        replayed = run.out;
         t.diagnostic(`frames kept: ${kept.map((s) => s.frame).join(', ')}`);
         assert.equal(kept.length, 5);
-        assert.deepEqual(compareShots(kept, replayed), [], `the replay's pictures are in ${replayed}`);
+        for (const native of [true, false]) {
+            const run = await replayRecording(recording, native);
+            const runner = native ? 'the native replay runner' : 'the replay runner for node';
+            assert.equal(run.error, null, `${runner} failed: ${run.error}\n${run.output}`);
+            assert.deepEqual(compareShots(kept, run.out), [], `the pictures of ${runner} are in ${run.out}`);
+            replayed = native ? run.out : replayed;
+        }
         assert.deepEqual(problems, [], 'errors in the page');
         await page.close();
     });
