@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/devices.h"
+#include "platform/font.h"
 #include "platform/ports.h"
 #include "platform/vga.h"
 

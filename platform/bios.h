@@ -76,11 +76,6 @@ private:
 void biosKeyboardHandler();   // vector 9
 void divideErrorHandler();    // vector 0, the run-time's: the program ends
 
-// The 8x8 glyphs of characters 0..127, top row first, bit 7 leftmost.
-extern const uint8_t kFont8x8[128][8];
-// The 8x16 glyphs of characters 0..255 in code page 437's places, the same way round.
-const uint8_t (&font8x16())[256][16];
-
 // The 256-colour palette the BIOS loads with mode 0x13, as 6-bit components.
 void defaultPalette(uint8_t (&rgb)[256][3]);
 // The 64 colours the BIOS loads with the text mode: DAC entry bits 0..5 are blue, green and red

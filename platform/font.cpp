@@ -2,7 +2,7 @@
 // the top, bit 7 the leftmost pixel. The printable characters 32..126 and the four arrows at
 // 24..27 are drawn; the other control characters are blank.
 
-#include "platform/bios.h"
+#include "platform/font.h"
 
 namespace platform {
 

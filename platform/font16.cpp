@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "platform/bios.h"
+#include "platform/font.h"
 
 namespace platform {
 

@@ -23,13 +23,10 @@ Fixed yAtXLine = 0;
 int16_t yLine = 0;
 Fixed xAtYLine = 0;
 int16_t xMajor = 0;
-Fixed eyeX = 0;
-Fixed eyeY = 0;
-int16_t mirroredX = 0;
-int16_t mirroredY = 0;
 int16_t mirrorDepth = 0;
-int16_t currentColumn = 0;
-uint16_t screenColumn = 0;
+const Walker walkers[2] = {walkY, walkX};
+HitObserver hitObserver = nullptr;
+FaceHandler faceHandler = composeFace;
 
 namespace {
 

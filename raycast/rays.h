@@ -46,7 +46,7 @@ void leaveGrid();
 using FaceHandler = void (*)(WallFace& face, Fixed scale, uint16_t position, bool onXLine);
 extern FaceHandler faceHandler;
 // Front to back: a see-through or mirror face draws its coloured texels and leaves the rest of
-// its rows open to what lies behind (see openRows in render/slice.h); the walk goes on behind
+// its rows open to what lies behind (see openRows in render/column.h); the walk goes on behind
 // it while a row is open.
 void composeFace(WallFace& face, Fixed scale, uint16_t position, bool onXLine);
 // The rest of the walk beyond a mirror on the x-line xLine (or the y-line yLine): the ray, the

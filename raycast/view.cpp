@@ -8,8 +8,6 @@
 #include "world/player.h"
 #include "world/state.h"
 
-ViewWindow viewWindow;
-
 namespace {
 
 // The source file and lines that the view's assertion messages report.

@@ -7,10 +7,6 @@
 #include "render/slice.h"
 #include "resources/resource.h"
 
-const Walker walkers[2] = {walkY, walkX};
-HitObserver hitObserver = nullptr;
-FaceHandler faceHandler = composeFace;
-
 namespace {
 
 constexpr Fixed kScaleCap = 0x400000;

@@ -7,8 +7,6 @@
 #include "render/sky.h"
 #include "world/player.h"
 
-int16_t floorLimit = 0;
-int16_t skyLimit = 0;
 const uint8_t* floorTexture = nullptr;
 
 void buildRowDistances()

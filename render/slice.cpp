@@ -9,14 +9,6 @@
 #include "world/player.h"
 #include "world/state.h"
 
-DrawTarget drawTarget;
-namespace {
-OpenRows openRowLists[2];
-}
-OpenRows* openRows = &openRowLists[0];
-OpenRows* spareOpenRows = &openRowLists[1];
-int16_t behindSeeThrough = 0;
-int32_t rowsDrawn = 0;
 Fixed rowsAboveEye = 0;
 
 namespace {
