@@ -10,6 +10,7 @@
 #include "raycast/rays.h"
 #include "raycast/view.h"
 #include "render/column.h"
+#include "render/drawers.h"
 #include "render/floor.h"
 #include "render/sky.h"
 #include "render/slice.h"
@@ -37,6 +38,7 @@ void resetProgramState()
     lastEyeHeight = 0;
     viewChanged = 0;
     viewSizeSteps = 0;
+    stepPieceObserver = nullptr;
 
     // raycast/ and render/
     releaseView();
@@ -62,8 +64,7 @@ void resetProgramState()
     hitObserver = nullptr;
     faceHandler = composeFace;
     drawTarget = DrawTarget{};
-    *openRows = OpenRows{};
-    *spareOpenRows = OpenRows{};
+    clearOpenRows();
     behindSeeThrough = 0;
     rowsDrawn = 0;
     floorLimit = 0;
@@ -71,6 +72,7 @@ void resetProgramState()
     rowsAboveEye = 0;
     releaseSky();
     releaseFloorTexture();
+    useWideLookups(true);   // the wide lookups wherever the processor has them
 
     // resources/
     resTab = nullptr;

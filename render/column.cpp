@@ -21,3 +21,11 @@ OpenRows openRowLists[2];
 OpenRows* openRows = &openRowLists[0];
 OpenRows* spareOpenRows = &openRowLists[1];
 int16_t behindSeeThrough = 0;
+
+void clearOpenRows()
+{
+    openRowLists[0] = OpenRows{};
+    openRowLists[1] = OpenRows{};
+    openRows = &openRowLists[0];
+    spareOpenRows = &openRowLists[1];
+}

@@ -96,6 +96,8 @@ struct OpenRows {
 // and swaps the two instead of copying.
 extern OpenRows* openRows;
 extern OpenRows* spareOpenRows;
+// Both lists empty and openRows the first, as at the start.
+void clearOpenRows();
 inline void swapOpenRows()
 {
     OpenRows* const rows = openRows;
