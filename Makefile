@@ -29,6 +29,12 @@ docs-video: build
 	@cd $(RELEASE)/data && ../host/velmora-replay --script $(abspath docs/walk-loop.txt) --frames 50 \
 		--video $(abspath docs/walk.webp) --video-size 480x360 >/dev/null
 
+# Remakes the pictures of docs/ from this build and the browser build (scripts/make-docs); look
+# at every changed picture before committing it. make test checks that they are what it makes.
+.PHONY: docs
+docs: build web
+	@scripts/make-docs $(RELEASE) $(WEB)
+
 # Remakes the reviewed replay pictures of tests/goldens from this build (look at them before committing).
 .PHONY: goldens
 goldens: build

@@ -6,13 +6,13 @@
 // Chromium is the one on PATH, or VELMORA_CHROMIUM. Nothing is downloaded.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFile, execFileSync } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
 import { readPng, comparePictures } from './png.mjs';
+import { launchChromium, startServer } from './browser-kit.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..', '..');
@@ -27,54 +27,14 @@ const dataDir = process.env.VELMORA_DATA_DIR && resolve(process.env.VELMORA_DATA
 const kStartMs = 90_000;
 const kStepMs = 30_000;
 
-function findChromium() {
-    if (process.env.VELMORA_CHROMIUM) {
-        return process.env.VELMORA_CHROMIUM;
-    }
-    for (const name of ['chromium', 'chromium-browser']) {
-        try {
-            return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-        } catch {
-            // not this name
-        }
-    }
-    return '';
-}
-
-// The page server on port 0; resolves with its address once it listens.
-function startServer() {
-    const server = spawn(process.execPath, [join(root, 'host', 'web', 'serve.mjs'), webDir, '0'],
-                         { stdio: ['ignore', 'pipe', 'inherit'] });
-    return new Promise((done, fail) => {
-        let out = '';
-        server.stdout.on('data', (chunk) => {
-            out += chunk;
-            const m = out.match(/^(http:\/\/127\.0\.0\.1:\d+\/)\n/);
-            if (m) {
-                done({ server, address: m[1] });
-            }
-        });
-        server.on('exit', (code) => fail(new Error(`the page server ended with status ${code}`)));
-    });
-}
-
 let server = null;
 let address = '';
 let browser = null;
 
 before(async () => {
     assert.ok(webDir && existsSync(join(webDir, 'velmora.wasm')), `VELMORA_WEB_DIR (${webDir}) holds no page: make web`);
-    const executablePath = findChromium();
-    assert.ok(executablePath !== '', 'no chromium on PATH (scripts/install-deps installs it) and no VELMORA_CHROMIUM');
-    ({ server, address } = await startServer());
-    browser = await chromium.launch({
-        executablePath,
-        // The sandbox stays on for users; Chromium refuses to start with it as root.
-        chromiumSandbox: process.getuid?.() !== 0,
-        args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-               '--disable-component-update', '--disable-sync'],
-        timeout: kStartMs,
-    });
+    ({ server, address } = await startServer(webDir));
+    browser = await launchChromium({ timeout: kStartMs });
 });
 
 after(async () => {
