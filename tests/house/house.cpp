@@ -16,17 +16,30 @@ namespace house {
 namespace {
 
 // The floors, top to bottom. A file may include its own folder and any folder on its floor or
-// below, except a room of its floor.
+// below, except a room of its floor: the front ends' rooms do not include one another, the
+// generator is included by none of the program's folders, the tests and benchmarks by neither.
+// clang-format off
 const std::vector<Floor> kFloors = {
-    // folder      level  role              room
-    {"tests", 9, Role::Check, true},       {"bench", 9, Role::Check, true},
-    {"host", 6, Role::FrontEnd, false},    {"app", 5, Role::Program, false},
-    {"raycast", 4, Role::Program, false},  {"render", 3, Role::Program, false},
-    {"world", 2, Role::Program, false},    {"resources", 2, Role::Program, false},
-    {"input", 2, Role::Program, false},    {"tools", 2, Role::Generator, true},
-    {"display", 1, Role::Program, false},  {"support", 1, Role::Program, false},
-    {"platform", 0, Role::Machine, false},
+    // folder         level  role              room
+    {"tests",         9,     Role::Check,      true},
+    {"bench",         9,     Role::Check,      true},
+    {"host/window",   7,     Role::FrontEnd,   true},
+    {"host/replay",   7,     Role::FrontEnd,   true},
+    {"host/web",      7,     Role::FrontEnd,   true},
+    {"host/shared",   6,     Role::FrontEnd,   false},
+    {"app",           5,     Role::Program,    false},
+    {"raycast",       4,     Role::Program,    false},
+    {"render",        3,     Role::Program,    false},
+    {"world",         2,     Role::Program,    false},
+    {"resources",     2,     Role::Program,    false},
+    {"input",         2,     Role::Program,    false},
+    {"tools",         2,     Role::Generator,  true},
+    {"display",       1,     Role::Program,    false},
+    {"support",       1,     Role::Program,    false},
+    {"png",           1,     Role::Library,    false},
+    {"platform",      0,     Role::Machine,    false},
 };
+// clang-format on
 
 // Globals that resetProgramState() leaves as they are, and why that is right.
 const std::vector<Exemption> kExemptions = {

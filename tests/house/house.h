@@ -10,9 +10,10 @@
 
 namespace house {
 
-// What a folder is to the build: the emulated PC, the program on it, a front end that connects
-// the PC to this computer, the data generator, or the tests and benchmarks.
-enum class Role { Machine, Program, FrontEnd, Generator, Check };
+// What a folder is to the build: the emulated PC, the program on it, a library beside the
+// program for the front ends and the generator, a front end that connects the PC to this
+// computer, the data generator, or the tests and benchmarks.
+enum class Role { Machine, Program, Library, FrontEnd, Generator, Check };
 
 // One row of the floor table. A file includes headers of its own folder and of folders on its
 // floor or below; a room is a folder that only its own files and higher floors include, not

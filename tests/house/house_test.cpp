@@ -124,8 +124,14 @@ TEST(House, FloorOfAPath)
         const char* path;
         const char* folder;
     } cases[] = {
-        {"raycast/rays.h", "raycast"}, {"tests/common/files.h", "tests"},
-        {"platform/pc.h", "platform"}, {"raycastle/x.h", nullptr},
+        {"raycast/rays.h", "raycast"},
+        {"tests/common/files.h", "tests"},
+        {"platform/pc.h", "platform"},
+        {"host/shared/clock.h", "host/shared"},
+        {"host/web/web_main.cpp", "host/web"},
+        {"host/webcam/x.h", nullptr},
+        {"host/CMakeLists.txt", nullptr},
+        {"raycastle/x.h", nullptr},
         {"README.md", nullptr},
     };
     for (const auto& c : cases) {
@@ -153,13 +159,22 @@ TEST(House, IncludeFindingsOnATree)
     tree.add("tools/palette.h", "#pragma once\n");
     tree.add("app/main.cpp", "#include \"app/missing.h\"\n");
     tree.add("attic/old.cpp", "int x;\n");
+    tree.add("host/shared/clock.h", "#pragma once\n#include \"host/web/page.h\"\n");   // climbs
+    tree.add("host/web/page.h", "#pragma once\n#include \"host/shared/clock.h\"\n");   // fine
+    tree.add("host/window/main.cpp", "#include \"app/main.h\"\n#include \"host/replay/run.h\"\n");
+    tree.add("host/replay/run.h", "#pragma once\n");
+    tree.add("app/main.h", "#pragma once\n");
     const auto findings = house::includeFindings(tree.root());
-    EXPECT_EQ(findings.size(), 4u) << joined(findings);
+    EXPECT_EQ(findings.size(), 6u) << joined(findings);
     const char* expected[] = {
         "app/main.cpp:1: includes \"app/missing.h\", which is no file of the tree",
         "attic/old.cpp: in a folder the floor table does not know",
         "render/slice.h:2: includes raycast/rays.h: raycast (floor 4) is above render (floor 3)",
         "world/player.cpp:1: includes tools/palette.h: tools is a room of its own on world's floor",
+        "host/shared/clock.h:2: includes host/web/page.h: host/web (floor 7) is above host/shared (floor 6)",
+        "host/window/main.cpp:2: includes host/replay/run.h: host/replay is a room of its own on "
+        "host/window's "
+        "floor",
     };
     for (const char* line : expected) {
         EXPECT_NE(std::find(findings.begin(), findings.end(), line), findings.end()) << line << "\n"
