@@ -1,12 +1,16 @@
 #include "app/velmora.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <new>
+#include <string_view>
 
+#include "app/version.h"
 #include "display/menu.h"
 #include "display/modes.h"
 #include "display/video.h"
@@ -32,7 +36,15 @@ constexpr const char* kSourceFile = "velmora";
 constexpr int kLineTextures = 177;
 constexpr int kLinePalette = 197;
 
-constexpr const char* kTitle = "Velmora demo version 1.5";
+// "Velmora demo version" and the version, joined when the program is compiled.
+constexpr auto kTitleText = [] {
+    constexpr std::string_view lead = "Velmora demo version ";
+    std::array<char, lead.size() + sizeof kVelmoraVersion> text{};
+    std::copy(lead.begin(), lead.end(), text.begin());
+    std::copy(std::begin(kVelmoraVersion), std::end(kVelmoraVersion), text.begin() + lead.size());
+    return text;
+}();
+constexpr const char* kTitle = kTitleText.data();
 constexpr const char* kCredit = "(c) 2026 the Velmora developers";
 
 // The run-time's start-up and exit routines, run after every static object is constructed

@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#ifndef VELMORA_VERSION
-#define VELMORA_VERSION "unknown"
-#endif
+#include "app/version.h"
 
 namespace host {
 
@@ -108,7 +106,7 @@ ParseResult error(std::string message)
 
 std::string programVersion()
 {
-    return VELMORA_VERSION;
+    return kVelmoraVersion;
 }
 
 std::string versionLineOf(const char* program)

@@ -173,7 +173,7 @@ std::string optionLinesOf(std::span<const OptionRow<Settings>> rows)
     return text;
 }
 
-// The program's version alone, as a recording's first line names it.
+// The program's version alone (app/version.h), as the banner shows it.
 std::string programVersion();
 // "program VERSION\n", what --version prints.
 std::string versionLineOf(const char* program);

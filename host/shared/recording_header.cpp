@@ -4,14 +4,14 @@
 
 #include "display/modes.h"
 #include "display/video.h"
-#include "host/shared/option_table.h"
+#include "host/shared/script.h"
 
 namespace host {
 
 FrameInput::RunHeader recordingHeader()
 {
     FrameInput::RunHeader header;
-    header.version = programVersion();
+    header.version = kRecordingFormat;
     for (int i = 0; i < kModes; ++i) {
         if (modeTable[i].width == screenWidth && modeTable[i].height == screenHeight) {
             header.mode = i;

@@ -5,8 +5,8 @@
 
 namespace host {
 
-// The program's version and the mode the walk is shown in, found from the screen size the
-// program set (each mode has a size of its own). For FrameInput::record.
+// The recording format's number (kRecordingFormat) and the mode the walk is shown in, found from
+// the screen size the program set (each mode has a size of its own). For FrameInput::record.
 FrameInput::RunHeader recordingHeader();
 
 }   // namespace host

@@ -8,9 +8,10 @@
 //   <frame> joy <x> <y>               axis positions -1.0 .. 1.0, held until the next joy event
 //
 // Codes are hex (0x48) or a key name; blank lines and # comments are ignored. A recording's
-// first line is a comment that names the program's version and the display mode:
+// first line is a comment that names the recording format (kRecordingFormat, not the program's
+// version) and the display mode:
 //
-//   # velmora 1.5 recording, mode 3 (320x240)
+//   # velmora 1.0 recording, mode 3 (320x240)
 
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,9 @@ class Machine;
 }
 
 namespace host {
+
+// The number a recording's first line gives its format; it changes only when the format does.
+inline constexpr const char* kRecordingFormat = "1.0";
 
 struct ScriptEvent {
     enum class Kind : uint8_t { KeyDown, KeyUp, KeyTap, Mouse, Joy };

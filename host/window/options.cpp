@@ -343,7 +343,8 @@ std::string usageLine()
 std::string helpText()
 {
     std::string text = usageLine();
-    text += "\nA walk through a small textured world, in a window.\n\n"
+    text += "\nvelmora " + programVersion() +
+            ": a walk through a small textured world, in a window.\n\n"
             "mode: 0 256x240, 1 256x256, 2 320x200, 3 320x240, 4 360x270, 5 360x360, 6 400x300;\n"
             "      without it the program shows a menu on the window's text screen, or with --play\n"
             "      the mode the recording names.\n\noptions:\n";

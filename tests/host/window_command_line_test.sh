@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The command line as a user meets it, with an X server there to open a window on: --help, -h
-# and --version print and end with status 0 before any window opens, even with a mode given;
+# and --version print and end with status 0 before any window opens, even with a mode given,
+# and name the version the program's banner shows;
 # an unknown option prints what is wrong and the usage line and ends with status 2, and so do a
 # walk to play that cannot be read and a recording that cannot be written. Then the settings
 # file, in a folder of the test's own.
@@ -55,6 +56,19 @@ for made in no-folder new.txt; do
     [ ! -e "$work/$made" ] || { echo "a refused run left $made"; failed=1; }
 done
 [ "$failed" -eq 0 ] || exit 1
+
+# One version: --version and the help name the one the program's banner shows (the replay
+# runner beside the window prints the banner without a window).
+banner=$("$(dirname "$velmora")/velmora-replay" --frames 1 2 </dev/null 2>/dev/null |
+         sed -n 's/^Velmora demo version \([^ ]*\) .*/\1/p')
+[ -n "$banner" ] || { echo "the program's banner names no version"; exit 1; }
+[ "$("$velmora" --version)" = "velmora $banner" ] ||
+    { echo "--version says '$("$velmora" --version)', the banner $banner"; exit 1; }
+"$velmora" --help | grep -q "^velmora $banner: " || { echo "the help names no version $banner"; exit 1; }
+replay=$(dirname "$velmora")/velmora-replay
+[ "$("$replay" --version)" = "velmora-replay $banner" ] ||
+    { echo "velmora-replay --version says '$("$replay" --version)', the banner $banner"; exit 1; }
+"$replay" --help | grep -q "^velmora-replay $banner: " || { echo "the replay help names no version $banner"; exit 1; }
 
 # The settings file: read at start, a bad line named by file and line and left out, the command
 # line over it, written only when asked.

@@ -90,7 +90,8 @@ wait "$pid" || status=$?
 pid=""
 [ "$status" -eq 0 ] || fail "recording: exit status $status"
 
-head -n 1 walk.txt | grep -Eq "^# velmora [^ ]+ recording, mode $mode \(360x270\)$" ||
+# The format's number, not the program's version: a recording of any version reads the same way.
+head -n 1 walk.txt | grep -Eq "^# velmora 1\.0 recording, mode $mode \(360x270\)$" ||
     fail "first line: $(head -n 1 walk.txt)"
 tail -n 1 walk.txt | grep -Eq '^[0-9]+ key tap esc$' || fail "the recording does not end with the stop: $(tail -n 1 walk.txt)"
 grep -Eq '^[0-9]+ key down up$' walk.txt || fail "no held key recorded"

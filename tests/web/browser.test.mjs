@@ -366,7 +366,7 @@ test('a walk recorded on the page replays to its pictures and plays back when dr
         await page.getByText('Save the recording').waitFor({ timeout: kStepMs });
 
         const lines = recording.split('\n');
-        assert.match(lines[0], /^# velmora \S+ recording, mode 2 \(320x200\)$/);
+        assert.match(lines[0], /^# velmora 1\.0 recording, mode 2 \(320x200\)$/);   // the format's number
         assert.match(recording, /\n\d+ key down up\n/, 'no held key');
         // A tap's make and break may reach the program in one frame (a tap) or in two.
         assert.match(recording, /\n\d+ key (tap|down) f\n/, 'no tapped key');

@@ -1,7 +1,8 @@
-// docs/web-page.png is what tests/web/page-picture.mjs (make docs) makes of this browser build:
-// the canvas's rectangle pixel for pixel. The text around the canvas is the browser's fonts',
-// which another machine may draw otherwise, so it is left out of the comparison (the test
-// says when it differs).
+// The page as the documents show it. docs/web-page.png is what tests/web/page-picture.mjs
+// (make docs) makes of this browser build, in the canvas's rectangle pixel for pixel: the text
+// around the canvas is the browser's fonts', which another machine may draw otherwise, so it is
+// left out of the comparison (the test says when it differs). And the page names the version
+// the program's banner shows.
 //
 //     VELMORA_WEB_DIR=build/web node --test tests/web/docs.test.mjs
 import { test } from 'node:test';
@@ -12,6 +13,7 @@ import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { readPng } from './png.mjs';
 import { pagePicture, compareCanvas } from './page-picture.mjs';
+import { launchChromium, startServer } from './browser-kit.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const webDir = process.env.VELMORA_WEB_DIR && resolve(process.env.VELMORA_WEB_DIR);
@@ -56,4 +58,25 @@ test('compareCanvas looks inside the rectangle only', () => {
     }
     assert.equal(compareCanvas(picture([]), { width: 8, height: 5, rgb: new Uint32Array(40) }, box),
                  'size 8x5, expected 8x6');
+});
+
+// The page's title and heading name the version the program's banner shows on its console.
+test('the page names the program\'s version', { timeout: 300_000 }, async () => {
+    assert.ok(webDir && existsSync(join(webDir, 'velmora.wasm')), `VELMORA_WEB_DIR (${webDir}) holds no page: make web`);
+    const { server, address } = await startServer(webDir);
+    const browser = await launchChromium();
+    try {
+        const page = await browser.newPage();
+        const lines = [];
+        page.on('console', (message) => lines.push(message.text()));
+        await page.goto(address + '?mode=2');
+        await page.waitForFunction(() => window.velmora.frames >= 1, null, { timeout: 90_000 });
+        const banner = lines.map((l) => l.match(/^Velmora demo version (\S+) /)).find((m) => m);
+        assert.ok(banner, `no banner with a version among ${JSON.stringify(lines.slice(0, 5))}`);
+        assert.equal(await page.title(), `Velmora ${banner[1]}`);
+        assert.equal(await page.locator('h1').textContent(), `Velmora ${banner[1]}`);
+    } finally {
+        await browser.close();
+        server.kill('SIGTERM');
+    }
 });
