@@ -425,22 +425,29 @@ std::vector<std::string> unformattedFiles(const fs::path& root, const std::strin
     return findings;
 }
 
-std::vector<Global> builtGlobals(const fs::path& binaryDir)
+std::vector<fs::path> libraryList(const fs::path& listFile)
+{
+    std::vector<fs::path> libraries;
+    std::istringstream lines(readText(listFile));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty()) {
+            libraries.emplace_back(line);
+        }
+    }
+    return libraries;
+}
+
+std::vector<Global> builtGlobals(const std::vector<fs::path>& libraries, const fs::path& binaryDir)
 {
     std::vector<Global> globals;
-    for (auto it = fs::recursive_directory_iterator(binaryDir); it != fs::recursive_directory_iterator();
-         ++it) {
-        const std::string name = it->path().filename().string();
-        if (!it->is_regular_file() || name.rfind("libvelmora_", 0) != 0 || it->path().extension() != ".a") {
-            continue;
-        }
-        const std::string folder = relativeTo(it->path().parent_path(), binaryDir);
+    for (const fs::path& library : libraries) {
+        const std::string folder = relativeTo(library.parent_path(), binaryDir);
         int status = 0;
-        const std::string out =
-            commandOutput("objdump -t -C " + quoted(it->path().string()) + " 2>&1", status);
+        const std::string out = commandOutput("objdump -t -C " + quoted(library.string()) + " 2>&1", status);
         if (status != 0) {
             globals.push_back(
-                {"objdump failed on " + it->path().string() + ": " + out, "", "", folder, true, true});
+                {"objdump failed on " + library.string() + ": " + out, "", "", folder, true, true});
             continue;
         }
         // "0000000000000000 g     O .bss\t0000000000000004 floorLimit"

@@ -56,9 +56,13 @@ struct Global {
     bool writable = false;
 };
 
-// Every data object the velmora libraries under binaryDir define, read from their symbol
-// tables with objdump.
-std::vector<Global> builtGlobals(const std::filesystem::path& binaryDir);
+// The library archives a list file names, one path a line.
+std::vector<std::filesystem::path> libraryList(const std::filesystem::path& listFile);
+
+// Every data object the libraries define, read from their symbol tables with objdump; each
+// global's folder is its library's, relative to binaryDir.
+std::vector<Global> builtGlobals(const std::vector<std::filesystem::path>& libraries,
+                                 const std::filesystem::path& binaryDir);
 
 // The name without its qualifiers: "(anonymous namespace)::tile" is "tile".
 std::string bareName(const std::string& name);

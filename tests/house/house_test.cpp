@@ -18,6 +18,12 @@ namespace {
 const fs::path kRoot = VELMORA_SOURCE_DIR;
 const fs::path kBuild = VELMORA_BINARY_DIR;
 
+// The globals of this build's libraries, as the build lists them.
+std::vector<house::Global> builtGlobals()
+{
+    return house::builtGlobals(house::libraryList(VELMORA_LIBRARY_LIST), kBuild);
+}
+
 std::string joined(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -61,16 +67,16 @@ TEST(House, EveryFileIsFormatted)
 
 TEST(House, GlobalsAreDefinedBesideTheirHeader)
 {
-    const auto globals = house::builtGlobals(kBuild);
-    ASSERT_FALSE(globals.empty()) << "no velmora library under " << kBuild;
+    const auto globals = builtGlobals();
+    ASSERT_FALSE(globals.empty()) << "no globals in the libraries " << VELMORA_LIBRARY_LIST << " lists";
     const auto findings = house::globalsAwayFromTheirHeader(kRoot, globals);
     EXPECT_TRUE(findings.empty()) << joined(findings);
 }
 
 TEST(House, ResetPutsBackEveryGlobal)
 {
-    const auto globals = house::builtGlobals(kBuild);
-    ASSERT_FALSE(globals.empty()) << "no velmora library under " << kBuild;
+    const auto globals = builtGlobals();
+    ASSERT_FALSE(globals.empty()) << "no globals in the libraries " << VELMORA_LIBRARY_LIST << " lists";
     const auto findings = house::globalsLeftOutOfReset(kRoot, globals);
     EXPECT_TRUE(findings.empty()) << joined(findings);
 }
@@ -78,7 +84,7 @@ TEST(House, ResetPutsBackEveryGlobal)
 // An exemption that names no global any more is a stale line of the table.
 TEST(House, EveryResetExemptionNamesAGlobal)
 {
-    const auto globals = house::builtGlobals(kBuild);
+    const auto globals = builtGlobals();
     for (const house::Exemption& e : house::resetExemptions()) {
         const bool found = std::any_of(globals.begin(), globals.end(), [&](const house::Global& g) {
             return g.name == e.name && g.writable;
@@ -91,7 +97,10 @@ TEST(House, EveryResetExemptionNamesAGlobal)
 // and one of a file's own.
 TEST(House, GlobalsAreReadFromTheLibraries)
 {
-    const auto globals = house::builtGlobals(kBuild);
+    const auto globals = builtGlobals();
+    for (const house::Global& g : globals) {
+        EXPECT_NE(g.name.rfind("objdump failed", 0), 0u) << g.name;
+    }
     auto find = [&](const std::string& name) {
         return std::find_if(globals.begin(), globals.end(),
                             [&](const house::Global& g) { return g.name == name; });
