@@ -49,7 +49,7 @@ export async function pagePicture(webDir) {
                 }
                 break;
             }
-            if (step > 600_000) {
+            if (step > 20_000) {
                 throw new Error(`the page reached frame ${frames} of ${wanted} in ${step} ms of its clock`);
             }
             await page.clock.runFor(1);
