@@ -425,7 +425,7 @@ std::vector<std::string> unformattedFiles(const fs::path& root, const std::strin
     return findings;
 }
 
-std::vector<fs::path> libraryList(const fs::path& listFile)
+std::vector<fs::path> builtFiles(const fs::path& listFile)
 {
     std::vector<fs::path> libraries;
     std::istringstream lines(readText(listFile));
@@ -438,10 +438,10 @@ std::vector<fs::path> libraryList(const fs::path& listFile)
     return libraries;
 }
 
-std::vector<Global> builtGlobals(const std::vector<fs::path>& libraries, const fs::path& binaryDir)
+std::vector<Global> builtGlobals(const std::vector<fs::path>& files, const fs::path& binaryDir)
 {
     std::vector<Global> globals;
-    for (const fs::path& library : libraries) {
+    for (const fs::path& library : files) {
         const std::string folder = relativeTo(library.parent_path(), binaryDir);
         int status = 0;
         const std::string out = commandOutput("objdump -t -C " + quoted(library.string()) + " 2>&1", status);
@@ -459,7 +459,7 @@ std::vector<Global> builtGlobals(const std::vector<fs::path>& libraries, const f
         while (std::getline(lines, line)) {
             std::smatch m;
             if (std::regex_search(line, m, objectFile)) {
-                object = m[1];
+                object = fs::path(m[1].str()).filename().string();   // an archive's member, or the object
                 continue;
             }
             if (!std::regex_match(line, m, symbol)) {

@@ -56,12 +56,12 @@ struct Global {
     bool writable = false;
 };
 
-// The library archives a list file names, one path a line.
-std::vector<std::filesystem::path> libraryList(const std::filesystem::path& listFile);
+// The library archives and program objects a list file names, one path a line.
+std::vector<std::filesystem::path> builtFiles(const std::filesystem::path& listFile);
 
-// Every data object the libraries define, read from their symbol tables with objdump; each
-// global's folder is its library's, relative to binaryDir.
-std::vector<Global> builtGlobals(const std::vector<std::filesystem::path>& libraries,
+// Every data object the archives and objects define, read from their symbol tables with
+// objdump; each global's folder is its file's, relative to binaryDir.
+std::vector<Global> builtGlobals(const std::vector<std::filesystem::path>& files,
                                  const std::filesystem::path& binaryDir);
 
 // The name without its qualifiers: "(anonymous namespace)::tile" is "tile".

@@ -18,10 +18,10 @@ namespace {
 const fs::path kRoot = VELMORA_SOURCE_DIR;
 const fs::path kBuild = VELMORA_BINARY_DIR;
 
-// The globals of this build's libraries, as the build lists them.
+// The globals of this build's libraries and programs, as the build lists them.
 std::vector<house::Global> builtGlobals()
 {
-    return house::builtGlobals(house::libraryList(VELMORA_LIBRARY_LIST), kBuild);
+    return house::builtGlobals(house::builtFiles(VELMORA_BUILT_FILES), kBuild);
 }
 
 std::string joined(const std::vector<std::string>& lines)
@@ -68,7 +68,7 @@ TEST(House, EveryFileIsFormatted)
 TEST(House, GlobalsAreDefinedBesideTheirHeader)
 {
     const auto globals = builtGlobals();
-    ASSERT_FALSE(globals.empty()) << "no globals in the libraries " << VELMORA_LIBRARY_LIST << " lists";
+    ASSERT_FALSE(globals.empty()) << "no globals in the files " << VELMORA_BUILT_FILES << " lists";
     const auto findings = house::globalsAwayFromTheirHeader(kRoot, globals);
     EXPECT_TRUE(findings.empty()) << joined(findings);
 }
@@ -76,7 +76,7 @@ TEST(House, GlobalsAreDefinedBesideTheirHeader)
 TEST(House, ResetPutsBackEveryGlobal)
 {
     const auto globals = builtGlobals();
-    ASSERT_FALSE(globals.empty()) << "no globals in the libraries " << VELMORA_LIBRARY_LIST << " lists";
+    ASSERT_FALSE(globals.empty()) << "no globals in the files " << VELMORA_BUILT_FILES << " lists";
     const auto findings = house::globalsLeftOutOfReset(kRoot, globals);
     EXPECT_TRUE(findings.empty()) << joined(findings);
 }
@@ -93,8 +93,8 @@ TEST(House, EveryResetExemptionNamesAGlobal)
     }
 }
 
-// The library globals the checks work from are really there: a writable one, a constant one
-// and one of a file's own.
+// The globals the checks work from are really there: a writable one, a constant one and one of
+// a file's own; and the programs' own objects are read (the replay runner's main file).
 TEST(House, GlobalsAreReadFromTheLibraries)
 {
     const auto globals = builtGlobals();
@@ -123,6 +123,8 @@ TEST(House, GlobalsAreReadFromTheLibraries)
         EXPECT_EQ(g->external, c.external) << c.name;
         EXPECT_EQ(g->writable, c.writable) << c.name;
     }
+    EXPECT_TRUE(std::any_of(globals.begin(), globals.end(),
+                            [](const house::Global& g) { return g.object == "replay_main.cpp.o"; }));
 }
 
 // --- Each check on a small tree that breaks its rule.
