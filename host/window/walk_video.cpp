@@ -17,8 +17,6 @@
 #include "host/video/video_writer.h"
 #include "host/window/sdl_front_end.h"
 
-extern char** environ;
-
 namespace host {
 
 namespace {
