@@ -24,9 +24,10 @@ const std::vector<Floor> kFloors = {
     // folder         level  role              room
     {"tests",         9,     Role::Check,      true},
     {"bench",         9,     Role::Check,      true},
-    {"host/window",   7,     Role::FrontEnd,   true},
-    {"host/replay",   7,     Role::FrontEnd,   true},
-    {"host/web",      7,     Role::FrontEnd,   true},
+    {"host/window",   8,     Role::FrontEnd,   true},
+    {"host/replay",   8,     Role::FrontEnd,   true},
+    {"host/web",      8,     Role::FrontEnd,   true},
+    {"host/video",    7,     Role::FrontEnd,   false},
     {"host/shared",   6,     Role::FrontEnd,   false},
     {"app",           5,     Role::Program,    false},
     {"raycast",       4,     Role::Program,    false},

@@ -182,7 +182,7 @@ TEST(House, IncludeFindingsOnATree)
         "attic/old.cpp: in a folder the floor table does not know",
         "render/slice.h:2: includes raycast/rays.h: raycast (floor 4) is above render (floor 3)",
         "world/player.cpp:1: includes tools/palette.h: tools is a room of its own on world's floor",
-        "host/shared/clock.h:2: includes host/web/page.h: host/web (floor 7) is above host/shared (floor 6)",
+        "host/shared/clock.h:2: includes host/web/page.h: host/web (floor 8) is above host/shared (floor 6)",
         "host/window/main.cpp:2: includes host/replay/run.h: host/replay is a room of its own on "
         "host/window's "
         "floor",
