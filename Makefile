@@ -26,8 +26,7 @@ build: deps
 # (1.2 MB), written by the replay runner on the virtual clock.
 .PHONY: docs-video
 docs-video: build
-	@cd $(RELEASE)/data && ../host/velmora-replay --script $(abspath docs/walk-loop.txt) --frames 50 \
-		--video $(abspath docs/walk.webp) --video-size 480x360 >/dev/null
+	@scripts/make-docs --video $(RELEASE)
 
 # Remakes the pictures of docs/ from this build and the browser build (scripts/make-docs); look
 # at every changed picture before committing it. make test checks that they are what it makes.
