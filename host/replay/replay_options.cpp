@@ -110,8 +110,8 @@ std::string replayHelpText()
 {
     std::string text = replayUsageLine();
     text += "\nvelmora-replay " + programVersion() +
-            ": the program without a window: input from a script, time that moves only while the\n"
-            "program waits (unless --timedemo), and every shown picture as a PNG file.\n\n"
+            ": the program without a window.\nInput from a script, time that moves only while the "
+            "program waits (unless\n--timedemo), and every shown picture as a PNG file.\n\n"
             "mode: 0 256x240, 1 256x256, 2 320x200, 3 320x240, 4 360x270, 5 360x360, 6 400x300;\n"
             "      without it the mode a recording names, or the program's menu (its key from\n"
             "      standard input).\n\noptions:\n";
