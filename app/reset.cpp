@@ -17,6 +17,7 @@
 #include "resources/resource.h"
 #include "support/fixed.h"
 #include "world/grid.h"
+#include "world/level.h"
 #include "world/player.h"
 #include "world/state.h"
 
@@ -24,6 +25,10 @@ void resetProgramState()
 {
     // world/
     std::fill(&worldGrid[0][0], &worldGrid[0][0] + kGridSize * kGridSize, MapCell{});
+    startX = kRoomStartX;
+    startY = kRoomStartY;
+    startAngle = kRoomStartAngle;
+    flickerFace = kRoomFlicker;
     playerX = 0;
     playerY = 0;
     playerAngle = 0;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "app/version.h"
@@ -27,6 +28,7 @@
 #include "support/check.h"
 #include "support/fixed.h"
 #include "world/grid.h"
+#include "world/level.h"
 #include "world/player.h"
 
 namespace {
@@ -132,6 +134,29 @@ void loadTextures()
     VELMORA_ASSERT(made, "resTab", kSourceFile, kLineTextures);
 }
 
+// A level file, read and checked before anything is drawn: a bad one ends the run with its
+// message and status 1.
+std::unique_ptr<Level> readLevel(const std::string& path)
+{
+    auto level = std::make_unique<Level>();
+    std::string text;
+    std::string error;
+    if (!readLevelFile(path, text, error) || !parseLevel(text, path, *level, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        platform::dosExit(1);
+    }
+    return level;
+}
+
+void checkTextures(const Level& level, const std::string& path)
+{
+    std::string error;
+    if (!checkLevelTextures(level, resTab->count, path, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        platform::dosExit(1);
+    }
+}
+
 // The help overlay, in the order it is drawn.
 struct HelpLine {
     int16_t x;
@@ -179,7 +204,10 @@ void animate()
         banner.data -= banner.rows;
     }
     driftSky();
-    worldGrid[6][4].faceY.texture ^= 0x80;
+    if (flickerFace.present) {
+        MapCell& cell = worldGrid[flickerFace.y][flickerFace.x];
+        (flickerFace.onX ? cell.faceX : cell.faceY).texture ^= 0x80;
+    }
 }
 
 void printRate()
@@ -209,13 +237,14 @@ void frameLoop(StaticObjects& statics)
     } while (quitRequested == 0);
 }
 
-int velmoraMain(int argc, char** argv, StaticObjects& statics)
+int velmoraMain(int argc, char** argv, const std::string& levelFile, StaticObjects& statics)
 {
     Allocations allocations;
 
     printReport(statics.mouse, statics.joystick);
     probeJoystickPort(0);
     statics.joystick.calibrate();
+    const std::unique_ptr<Level> level = levelFile.empty() ? nullptr : readLevel(levelFile);
 
     // The standard string-to-integer conversion: leading blanks and a sign, digits up to the
     // first non-digit, none giving 0 (strtol saturates where atoi would overflow).
@@ -223,8 +252,15 @@ int velmoraMain(int argc, char** argv, StaticObjects& statics)
     checkModeNumber(mode);
 
     loadTitle();
-    buildWorld();
+    if (level) {
+        installLevel(*level);
+    } else {
+        buildWorld();
+    }
     loadTextures();
+    if (level) {
+        checkTextures(*level, levelFile);
+    }
     loadSky();
     makeFloorTexture();
     platform::delayMs(1000);
@@ -256,13 +292,31 @@ int velmoraMain(int argc, char** argv, StaticObjects& statics)
 
 }   // namespace
 
-int runVelmora(int argc, char** argv)
+bool reloadLevel(const std::string& path, std::string& error)
+{
+    auto level = std::make_unique<Level>();
+    std::string text;
+    if (!readLevelFile(path, text, error) || !parseLevel(text, path, *level, error) ||
+        (resTab != nullptr && !checkLevelTextures(*level, resTab->count, path, error))) {
+        return false;
+    }
+    const bool keep = standsInside(*level, playerX, playerY);
+    installLevel(*level);
+    if (!keep) {
+        playerX = startX;
+        playerY = startY;
+        playerAngle = startAngle;
+    }
+    return true;
+}
+
+int runVelmora(int argc, char** argv, const std::string& levelFile)
 {
     // The run-time's standard output and error are the DOS console's handles.
     platform::ConsoleStreams console;
     try {
         StaticObjects statics;
-        return velmoraMain(argc, argv, statics);
+        return velmoraMain(argc, argv, levelFile, statics);
     } catch (const platform::ProgramExit& end) {
         // The exit routines have run: the vectors are back.
         if (end.abnormal) {

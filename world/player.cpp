@@ -10,6 +10,7 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "world/grid.h"
+#include "world/level.h"
 #include "world/state.h"
 
 Fixed playerX = 0;
@@ -32,9 +33,10 @@ void setPlayerStart()
     // The last-built values differ from the current ones so that the first frame builds every
     // table.
     lastEyeHeight = eyeHeight + 1;
-    playerX = 0x2C000;
-    playerY = 0x78000;
-    playerAngle = 0x8000;
+    // The built-in room's start unless a level has put its own in place.
+    playerX = startX;
+    playerY = startY;
+    playerAngle = startAngle;
     lastPlayerAngle = static_cast<Angle>(playerAngle + 1);
 }
 
