@@ -14,6 +14,8 @@
 #include "platform/machine.h"
 #include "tests/common/files.h"
 #include "tests/common/program.h"
+#include "world/level.h"
+#include "world/player.h"
 
 namespace {
 
@@ -65,13 +67,13 @@ protected:
         vector9_ = platform::getVector(9);
     }
 
-    int run(const char* mode)
+    int run(const char* mode, const std::string& level = {})
     {
         char name[] = "velmora";
         std::vector<char> arg(mode, mode + std::strlen(mode) + 1);
         char* argv[] = {name, arg.data(), nullptr};
         machine.setTrace(true);
-        const int status = runVelmora(2, argv);
+        const int status = runVelmora(2, argv, level);
         trace_ = machine.takeTrace();
         machine.setTrace(false);
         return status;
@@ -154,6 +156,84 @@ TEST_F(Program, ALoaderFailureEndsWithStatusOneAndTheVectorsBack)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(err.take(), "clouds.dat: No such file or directory\n");
     expectVectorsBack();
+}
+
+}   // namespace
+
+namespace {
+
+bool modeSet(const std::vector<platform::TraceEvent>& trace)
+{
+    for (const auto& e : trace) {
+        if (e.kind == Kind::Interrupt && e.port == 0x10 && e.value == 0x0013) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* const kSmallRoom = "velmora level 1\n"
+                               "start 0.5 0.25 90\n"
+                               "face 1 solid %d\n"
+                               "map\n"
+                               "+1+1+\n"
+                               "1   1\n"
+                               "+1+1+\n";
+
+std::string smallRoom(int texture)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, kSmallRoom, texture);
+    return text;
+}
+
+TEST_F(Program, ALevelIsTheWorldAndItsStart)
+{
+    kit::TempDir dir;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(run("3", dir.write("small.lvl", smallRoom(10))), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(host.frames_, 1);
+    EXPECT_EQ(playerX, 0x8000);
+    EXPECT_EQ(playerY, 0x4000);
+    EXPECT_EQ(playerAngle, 0x4000);
+    EXPECT_EQ(worldGrid[0][1].faceY.texture, 10);
+    // The built-in room's faces are gone.
+    EXPECT_EQ(worldGrid[0][4].faceX.kind, 0);
+}
+
+TEST_F(Program, ABadLevelEndsWithStatusOneBeforeAnythingIsDrawn)
+{
+    kit::TempDir dir;
+    const std::string unclosed =
+        dir.write("open.lvl", smallRoom(0).replace(smallRoom(0).find("1   1"), 5, "    1"));
+    const std::string textures = dir.write("textures.lvl", smallRoom(11));
+    struct Case {
+        std::string path;
+        std::string message;
+        bool titleShown;
+    };
+    const Case cases[] = {
+        {unclosed,
+         unclosed +
+             ":6:1: the world is not closed: cell (0, 0) is open to the grid's edge through the line X = 0\n",
+         false},
+        {dir.file("none.lvl"), dir.file("none.lvl") + ": No such file or directory\n", false},
+        // The texture list is loaded after the title.
+        {textures, textures + ":3: texture 11 is beyond the texture list's 11 entries\n", true},
+    };
+    for (const Case& c : cases) {
+        resetProgramState();
+        host.frames_ = 0;
+        testing::internal::CaptureStdout();
+        kit::StderrCapture err;
+        EXPECT_EQ(run("3", c.path), 1) << c.path;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(err.take(), c.message);
+        EXPECT_EQ(host.frames_, 0) << c.path;
+        EXPECT_EQ(modeSet(trace_), c.titleShown) << c.path;
+        expectVectorsBack();
+    }
 }
 
 }   // namespace
