@@ -11,6 +11,7 @@
 #include "tools/registers.h"
 #include "tools/textures.h"
 #include "tools/title.h"
+#include "world/level.h"
 
 namespace tools {
 
@@ -86,6 +87,8 @@ std::vector<DataFile> buildDataFiles()
     for (const ModeTiming& mode : modeTimings()) {
         files.push_back({mode.fileName, encodeRecords(modeRecords(mode))});
     }
+    // The built-in room from the program's own table, so that the file and the room never differ.
+    files.push_back({"room.lvl", bytesOf(roomLevelText())});
     return files;
 }
 

@@ -24,8 +24,9 @@ struct TextureFile {
 
 const std::vector<TextureFile>& textureFiles();
 
-// "resource.dat", the texture bitmaps, "zz.lbm", "pal.lbm", "clouds.dat" and the seven mode
-// register files, in that order; the same bytes on every call.
+// "resource.dat", the texture bitmaps, "zz.lbm", "pal.lbm", "clouds.dat", the seven mode
+// register files and the built-in room as "room.lvl", in that order; the same bytes on every
+// call.
 std::vector<DataFile> buildDataFiles();
 
 // Writes every file into dir, creating dir if needed. On failure returns false with a message

@@ -242,7 +242,7 @@ TEST(StandsInside, InsideCellsOffTheBlockingLines)
     EXPECT_FALSE(standsInside(*level, 0x18000, 0x200000));
 }
 
-// The room written from the program's own table loads as the grid buildWorld makes.
+// The room that velmora-assets writes loads as the grid buildWorld makes.
 class RoomFile : public kit::ProgramTest { };
 
 TEST_F(RoomFile, LoadsByteForByteAsBuildWorld)
@@ -251,8 +251,8 @@ TEST_F(RoomFile, LoadsByteForByteAsBuildWorld)
     std::vector<uint8_t> built(sizeof worldGrid);
     std::memcpy(built.data(), worldGrid, sizeof worldGrid);
 
-    kit::TempDir dir;
-    const std::string path = dir.write("room.lvl", roomLevelText());
+    // The generator's file, written from the program's own table.
+    const std::string path = std::string(VELMORA_DATA_DIR) + "/room.lvl";
     std::string text;
     std::string error;
     ASSERT_TRUE(readLevelFile(path, text, error)) << error;
@@ -290,6 +290,66 @@ TEST_F(RoomFile, MissingAndOversizedFilesAreNamed)
     const std::string full = dir.write("full.lvl", std::string(kMaxLevelBytes, '#'));
     EXPECT_TRUE(readLevelFile(full, text, error)) << error;
     EXPECT_EQ(text.size(), static_cast<size_t>(kMaxLevelBytes));
+}
+
+}   // namespace
+
+namespace {
+
+// The worlds of levels/, as the build copies them into the data folder.
+std::unique_ptr<Level> shippedLevel(const std::string& name)
+{
+    const std::string path = std::string(VELMORA_DATA_DIR) + "/" + name;
+    std::string text;
+    std::string error;
+    auto level = std::make_unique<Level>();
+    EXPECT_TRUE(readLevelFile(path, text, error) && parseLevel(text, name, *level, error) &&
+                checkLevelTextures(*level, 11, name, error))
+        << error;
+    return level;
+}
+
+TEST(ShippedLevels, TheMazeFillsTheGridWithEveryTextureAndFlag)
+{
+    const auto level = shippedLevel("maze.lvl");
+    int insideCells = 0;
+    for (int y = 0; y < kGridSize; ++y) {
+        for (int x = 0; x < kGridSize; ++x) {
+            const bool inside = level->inside[static_cast<size_t>(y * kGridSize + x)];
+            EXPECT_EQ(inside, x < 31 && y < 31) << x << "," << y;
+            insideCells += inside ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(insideCells, 31 * 31);
+    bool texture[128] = {};
+    bool mirrored = false;
+    bool passableSeeThrough = false;
+    for (const auto& row : level->grid) {
+        for (const MapCell& cell : row) {
+            for (const WallFace& face : {cell.faceX, cell.faceY}) {
+                if (face.kind == WallKind::Open) {
+                    continue;
+                }
+                texture[face.texture & 0x7F] = true;
+                mirrored = mirrored || (face.texture & 0x80) != 0;
+                passableSeeThrough = passableSeeThrough || face.kind == WallKind::Masked;
+            }
+        }
+    }
+    for (int t = 0; t < 11; ++t) {
+        EXPECT_TRUE(texture[t]) << "texture " << t;
+    }
+    EXPECT_TRUE(mirrored);
+    EXPECT_TRUE(passableSeeThrough);
+    EXPECT_TRUE(level->flicker.present);
+}
+
+TEST(ShippedLevels, TheHallOfMirrorsLoads)
+{
+    const auto level = shippedLevel("hall.lvl");
+    EXPECT_EQ(level->name, "Hall of Mirrors");
+    EXPECT_EQ(level->grid[0][5].faceY.kind, 0x83);
+    EXPECT_EQ(level->grid[5][5].faceY.kind, 0x83);
 }
 
 }   // namespace
