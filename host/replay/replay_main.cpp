@@ -245,7 +245,7 @@ int main(int argc, char** argv)
         args.push_back(mode->data());
     }
     args.push_back(nullptr);
-    const int status = runVelmora(static_cast<int>(args.size() - 1), args.data());
+    const int status = runVelmora(static_cast<int>(args.size() - 1), args.data(), options.levelPath);
     replay.finish(machine);
 
     if (options.timedemo && replay.frames() > 0) {

@@ -68,6 +68,12 @@ bool setProgress(const char* value, ReplayOptions& options, std::string& why)
     return option::flag(value, options.progressLines, why);
 }
 
+bool setLevel(const char* value, ReplayOptions& options, std::string&)
+{
+    options.levelPath = value;
+    return true;
+}
+
 // clang-format off
 constexpr Row kOptions[] = {
     {"help",       "-h",    nullptr, "print this help and exit",                              Action::Help,    nullptr, nullptr},
@@ -81,6 +87,7 @@ constexpr Row kOptions[] = {
     {"video",      nullptr, "FILE",  "write the run's frames to FILE as a video",             Action::Run,     setVideo, nullptr},
     {"video-size", nullptr, "WxH",   "the video's size (960x720)",                            Action::Run,     setVideoSize, nullptr},
     {"progress",   nullptr, nullptr, "with --video, progress a line at a time on stderr",     Action::Run,     setProgress, nullptr},
+    {"level",      nullptr, "FILE",  "the world of the level FILE, not the built-in room",    Action::Run,     setLevel, nullptr},
 };
 // clang-format on
 

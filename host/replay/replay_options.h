@@ -24,6 +24,7 @@ struct ReplayOptions {
     std::string videoPath;
     std::string videoSize;   // empty: 960x720
     bool progressLines = false;
+    std::string levelPath;   // empty: the built-in room
 };
 
 ParseResult parseReplayCommandLine(const std::vector<std::string>& args, ReplayOptions& options);
