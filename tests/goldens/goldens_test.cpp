@@ -28,6 +28,8 @@ struct ReplayRun {
     std::string mode;
     std::string frames;
     std::string script;   // empty: no script
+    std::string level;    // a level file of the data folder; empty: the built-in room
+    std::string folder;   // where its reviewed pictures are: the run's name
 };
 
 struct Table {
@@ -67,12 +69,12 @@ Table readTable()
         }
         const bool nameOk =
             w[0].find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
-        if (w.size() != 4 || !nameOk || !allDigits(w[1]) || !allDigits(w[2])) {
+        if ((w.size() != 4 && w.size() != 5) || !nameOk || !allDigits(w[1]) || !allDigits(w[2])) {
             table.problems.push_back("runs.txt line " + std::to_string(number) +
-                                     ": expected <name> <mode> <frames> <script or ->");
+                                     ": expected <name> <mode> <frames> <script or -> [level]");
             continue;
         }
-        table.runs.push_back({w[0], w[1], w[2], w[3] == "-" ? "" : w[3]});
+        table.runs.push_back({w[0], w[1], w[2], w[3] == "-" ? "" : w[3], w.size() == 5 ? w[4] : "", w[0]});
     }
     return table;
 }
@@ -93,7 +95,7 @@ std::vector<fs::path> goldenFrames(const ReplayRun& run)
 {
     std::vector<fs::path> frames;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(kGoldens / run.name, error)) {
+    for (const auto& entry : fs::directory_iterator(kGoldens / run.folder, error)) {
         if (entry.path().extension() == ".png") {
             frames.push_back(entry.path());
         }
@@ -163,6 +165,9 @@ TEST_P(Golden, EveryReviewedPictureMatchesTheReplay)
     if (!run.script.empty()) {
         command += " --script " + shellQuoted((kGoldens / run.script).string());
     }
+    if (!run.level.empty()) {
+        command += " --level " + shellQuoted(run.level);
+    }
     command += " " + run.mode + " >" + shellQuoted((out / "output.txt").string()) + " 2>&1 </dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\nsee " << (out / "output.txt");
@@ -174,7 +179,7 @@ TEST_P(Golden, EveryReviewedPictureMatchesTheReplay)
         Image got;
         std::string error;
         if (!fs::exists(replayed)) {
-            ADD_FAILURE() << run.name << "/" << golden.filename().string()
+            ADD_FAILURE() << run.folder << "/" << golden.filename().string()
                           << ": the replay wrote no such frame";
             allMatch = false;
             continue;
@@ -183,7 +188,7 @@ TEST_P(Golden, EveryReviewedPictureMatchesTheReplay)
         ASSERT_TRUE(readPng(replayed, got, error)) << error;
         const std::string diff = compare(want, got);
         if (!diff.empty()) {
-            ADD_FAILURE() << run.name << "/" << golden.filename().string() << ": " << diff;
+            ADD_FAILURE() << run.folder << "/" << golden.filename().string() << ": " << diff;
             allMatch = false;
         }
     }
@@ -203,6 +208,22 @@ std::string testName(const ::testing::TestParamInfo<ReplayRun>& info)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, Golden, ::testing::ValuesIn(readTable().runs), testName);
+// Every run of the built-in room again with the room's file, which must give the same pictures.
+std::vector<ReplayRun> runsAndRoomFileRuns()
+{
+    std::vector<ReplayRun> runs = readTable().runs;
+    const size_t count = runs.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (runs[i].level.empty()) {
+            ReplayRun withFile = runs[i];
+            withFile.name += "-room-lvl";
+            withFile.level = "room.lvl";
+            runs.push_back(withFile);
+        }
+    }
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Golden, ::testing::ValuesIn(runsAndRoomFileRuns()), testName);
 
 }   // namespace

@@ -23,9 +23,10 @@ function runs() {
         if (words.length === 0) {
             return;
         }
-        assert.equal(words.length, 4, `runs.txt line ${i + 1}: expected <name> <mode> <frames> <script or ->`);
-        const [name, mode, frames, script] = words;
-        table.push({ name, mode, frames, script: script === '-' ? '' : script });
+        assert.ok(words.length === 4 || words.length === 5,
+                  `runs.txt line ${i + 1}: expected <name> <mode> <frames> <script or -> [level]`);
+        const [name, mode, frames, script, level] = words;
+        table.push({ name, mode, frames, script: script === '-' ? '' : script, level: level ?? '' });
     });
     return table;
 }
@@ -44,6 +45,9 @@ function replayRun(run, out) {
     const args = ['--frames', run.frames, '--png', out];
     if (run.script !== '') {
         args.push('--script', join(goldens, run.script));
+    }
+    if (run.level !== '') {
+        args.push('--level', run.level);
     }
     args.push(run.mode);
     return replayWith(args);
