@@ -70,7 +70,7 @@ void FrameInput::frameStart()
         inFrameLoop_ = true;
         if (recorder_ != nullptr) {
             const RunHeader h = firstLine_ ? firstLine_() : RunHeader{};
-            recorder_->header(h.version, h.mode, h.modeName);
+            recorder_->header(h.version, h.mode, h.modeName, h.level);
         }
         given_.swap(early_);
         early_.clear();

@@ -33,6 +33,7 @@ public:
         std::string version;
         long mode = -1;
         std::string modeName;
+        std::optional<RecordedLevel> level;
     };
     void record(ScriptRecorder& recorder, std::function<RunHeader()> firstLine);
     // Plays script, which stays alive for the whole run.

@@ -82,6 +82,7 @@ std::optional<uint8_t> parseKeyCode(const std::string& token)
 using platform::scan::kBreakBit;
 constexpr const char* kRecordingMark = "# velmora ";
 constexpr const char* kModeMark = " recording, mode ";
+constexpr const char* kLevelMark = ", level ";
 
 // The mode that a recording's first line names.
 std::optional<long> recordedMode(const std::string& line)
@@ -100,6 +101,24 @@ std::optional<long> recordedMode(const std::string& line)
         return std::nullopt;
     }
     return mode;
+}
+
+// The level that a recording's first line names after its mode: "..., level NAME DIGEST".
+std::optional<RecordedLevel> recordedLevel(const std::string& line)
+{
+    if (line.rfind(kRecordingMark, 0) != 0) {
+        return std::nullopt;
+    }
+    const auto at = line.find(kLevelMark);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string rest = line.substr(at + std::strlen(kLevelMark));
+    const auto space = rest.rfind(' ');
+    if (space == std::string::npos || space == 0 || space + 1 == rest.size()) {
+        return std::nullopt;
+    }
+    return RecordedLevel{rest.substr(0, space), rest.substr(space + 1)};
 }
 
 std::string keyText(uint8_t code)
@@ -152,6 +171,7 @@ std::optional<Script> parseScript(std::istream& in, ScriptError& error, FrameOrd
         ++lineNumber;
         if (lineNumber == 1) {
             script.mode = recordedMode(text);
+            script.level = recordedLevel(text);
         }
         if (const auto hash = text.find('#'); hash != std::string::npos) {
             text.erase(hash);
@@ -322,13 +342,15 @@ bool ScriptRecorder::open(const std::string& path, bool overwrite, std::string& 
     return true;
 }
 
-void ScriptRecorder::header(const std::string& version, long mode, const std::string& modeName)
+void ScriptRecorder::header(const std::string& version, long mode, const std::string& modeName,
+                            const std::optional<RecordedLevel>& level)
 {
     if (file_ == nullptr) {
         return;
     }
-    check(std::fprintf(file_, "%s%s%s%ld (%s)\n", kRecordingMark, version.c_str(), kModeMark, mode,
-                       modeName.c_str()) >= 0);
+    const std::string levelText = level ? kLevelMark + level->name + " " + level->digest : "";
+    check(std::fprintf(file_, "%s%s%s%ld (%s)%s\n", kRecordingMark, version.c_str(), kModeMark, mode,
+                       modeName.c_str(), levelText.c_str()) >= 0);
     check(std::fflush(file_) == 0);
 }
 

@@ -39,10 +39,19 @@ struct ScriptEvent {
     double x = 0, y = 0;    // joy
 };
 
+// The level a recording was made in: its file's name and the digest of its bytes.
+struct RecordedLevel {
+    std::string name;
+    std::string digest;
+    bool operator==(const RecordedLevel&) const = default;
+};
+
 struct Script {
     std::vector<ScriptEvent> events;   // in frame order, file order within a frame
     bool usesJoystick = false;
     std::optional<long> mode;   // the mode a recording's first line names
+    // The level a recording's first line names; none for the built-in room.
+    std::optional<RecordedLevel> level;
 };
 
 struct ScriptError {
@@ -92,8 +101,9 @@ public:
     // set. On failure, message names the path and the reason.
     bool open(const std::string& path, bool overwrite, std::string& message);
     bool isOpen() const { return file_ != nullptr; }
-    // The first line: the program's version and the mode the run shows.
-    void header(const std::string& version, long mode, const std::string& modeName);
+    // The first line: the program's version, the mode the run shows and the level, if any.
+    void header(const std::string& version, long mode, const std::string& modeName,
+                const std::optional<RecordedLevel>& level = std::nullopt);
     // The events of one frame, in the order the machine was given them; a make code followed at
     // once by its break code is written as a tap.
     void record(uint32_t frame, const std::vector<ScriptEvent>& events);

@@ -173,6 +173,17 @@ bool setForce(const char* value, Options& options, std::string& why)
     return flag(value, options.force, why);
 }
 
+bool setLevel(const char* value, Options& options, std::string&)
+{
+    options.levelPath = value;
+    return true;
+}
+
+bool setWatch(const char* value, Options& options, std::string& why)
+{
+    return flag(value, options.watch, why);
+}
+
 // clang-format off
 constexpr Row kOptions[] = {
     {"help",              "-h",    nullptr,  "print this help and exit",                         Action::Help,        nullptr, nullptr},
@@ -186,9 +197,11 @@ constexpr Row kOptions[] = {
     {"stats",             nullptr, nullptr,  "at the end, print the frame rate and input delay", Action::Run,         setStats, printStats},
     {"record",            nullptr, "FILE",   "write the walk to FILE as a replay script",        Action::Run,         setRecord, nullptr},
     {"play",              nullptr, "FILE",   "show the walk recorded in FILE (Esc ends it)",     Action::Run,         setPlay, nullptr},
-    {"force",             nullptr, nullptr,  "let --record replace an existing FILE",            Action::Run,         setForce, nullptr},
+    {"force",             nullptr, nullptr,  "let --record replace FILE, --play another level's", Action::Run,        setForce, nullptr},
     {"video",             nullptr, "FILE",   "write the walk as a video when it ends",           Action::Run,         setVideo, nullptr},
     {"video-size",        nullptr, "WxH",    "the video's size, 4:3 (960x720)",                  Action::Run,         setVideoSize, nullptr},
+    {"level",             nullptr, "FILE",   "walk the world of the level FILE",                 Action::Run,         setLevel, nullptr},
+    {"watch",             nullptr, nullptr,  "load the level again whenever FILE changes",       Action::Run,         setWatch, nullptr},
     {"print-config",      nullptr, nullptr,  "print the settings in force and exit",             Action::PrintConfig, nullptr, nullptr},
     {"save-config",       nullptr, nullptr,  "write the settings in force to the file and exit", Action::SaveConfig,  nullptr, nullptr},
 };
@@ -213,8 +226,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
         if (options.recordPath && options.playPath) {
             return option::error("--record and --play cannot go together");
         }
-        if (options.force && !options.recordPath) {
-            return option::error("--force goes with --record");
+        if (options.force && !options.recordPath && !options.playPath) {
+            return option::error("--force goes with --record or --play");
+        }
+        if (options.watch && !options.levelPath) {
+            return option::error("--watch goes with --level");
         }
         if (!options.videoSize.empty() && !options.videoPath) {
             return option::error("--video-size goes with --video");

@@ -31,12 +31,18 @@ struct Options {
     std::optional<std::string> recordPath;
     // Play the walk of this script instead of taking the window's input.
     std::optional<std::string> playPath;
-    // A recording may replace an existing file.
+    // A recording may replace an existing file; a recording of another level may be played.
     bool force = false;
     // When the walk ends, write it to this file as a video (through the replay runner), at this
     // size ("WxH"; empty for 960x720).
     std::optional<std::string> videoPath;
     std::string videoSize;
+    // The world of this level file in place of the built-in room.
+    std::optional<std::string> levelPath;
+    // Read the level again whenever the file changes.
+    bool watch = false;
+    // What the window's title names: the level's name, or its file's. Empty for the room.
+    std::string levelTitle;
 };
 
 // Parses argv[1..] over the options (which keep what they hold where nothing is given), through

@@ -29,7 +29,7 @@ using platform::scan::kExtendedPrefix;
 constexpr int kEventWaitMs = 10;
 constexpr int kMaxScreenshots = 9999;
 constexpr const char* kTitle = "Velmora";
-constexpr const char* kCapturedTitle = "Velmora - Ctrl+F10 releases the mouse";
+constexpr const char* kCapturedMark = " - Ctrl+F10 releases the mouse";
 
 uint16_t mouseButtons()
 {
@@ -221,7 +221,9 @@ void SdlFrontEnd::captureMouse(bool on)
     }
     captured_ = on;
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
-    window_.setTitle(on ? kCapturedTitle : kTitle);
+    const std::string level = options_.levelTitle.empty() ? "" : " - " + options_.levelTitle;
+    window_.setTitle(
+        (on ? std::string(kTitle) + level + kCapturedMark : std::string(kTitle) + level).c_str());
 }
 
 bool SdlFrontEnd::openController()

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,6 +27,29 @@
 #include "host/window/walk_video.h"
 #include "host/window/window_host.h"
 #include "platform/machine.h"
+#include "world/level.h"
+
+namespace {
+
+// The level as a recording names it: the file's name and the digest of its bytes. A file that
+// cannot be read is left for the program to report.
+std::optional<host::RecordedLevel> levelIdentity(const std::string& path, std::string& title)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string name = std::filesystem::path(path).filename().string();
+    auto level = std::make_unique<Level>();
+    std::string error;
+    title = parseLevel(bytes, path, *level, error) && !level->name.empty() ? level->name : name;
+    return host::RecordedLevel{name, levelDigest(bytes)};
+}
+
+std::string levelText(const std::optional<host::RecordedLevel>& level)
+{
+    return level ? "level " + level->name + " (digest " + level->digest + ")" : "the built-in room";
+}
+
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -61,6 +87,11 @@ int main(int argc, char** argv)
     case host::Action::Run: break;
     }
 
+    std::optional<host::RecordedLevel> level;
+    if (options.levelPath) {
+        level = levelIdentity(*options.levelPath, options.levelTitle);
+    }
+
     // What to play or where to record is checked before any window opens.
     host::Script played;
     if (options.playPath) {
@@ -71,6 +102,12 @@ int main(int argc, char** argv)
             return 2;
         }
         played = std::move(*script);
+        if (played.level != level && !options.force) {
+            std::fprintf(stderr, "velmora: %s was recorded in %s, not in %s; --force plays it anyway\n",
+                         options.playPath->c_str(), levelText(played.level).c_str(),
+                         levelText(level).c_str());
+            return 2;
+        }
         if (!options.mode && played.mode) {
             options.mode = std::to_string(*played.mode);
         }
@@ -134,12 +171,16 @@ int main(int argc, char** argv)
             machine.setJoystick(played.usesJoystick);
             windowHost.play(played);
         } else if (options.recordPath) {
-            windowHost.record(recorder);
+            windowHost.record(recorder, level);
+        }
+        if (options.watch) {
+            windowHost.watch(*options.levelPath);
         }
         if (!windowHost.openWindow()) {
             status = 1;   // the front end has said why
         } else {
-            status = runVelmora(static_cast<int>(programArgs.size()) - 1, programArgs.data());
+            status = runVelmora(static_cast<int>(programArgs.size()) - 1, programArgs.data(),
+                                options.levelPath.value_or(""));
             if (status != 0 && isatty(STDERR_FILENO) == 0) {
                 windowHost.holdOnFailure(machine);
             }

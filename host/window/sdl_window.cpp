@@ -13,8 +13,9 @@ bool SdlWindow::open(const Options& options, std::string& error)
     }
     scale_ = options.scale;
     const uint32_t flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window_ = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.windowWidth,
-                               options.windowHeight, flags);
+    const std::string title = options.levelTitle.empty() ? "Velmora" : "Velmora - " + options.levelTitle;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options.windowWidth, options.windowHeight, flags);
     if (window_ == nullptr) {
         error = SDL_GetError();
         return false;

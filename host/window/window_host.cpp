@@ -2,6 +2,7 @@
 
 #include "host/window/window_host.h"
 
+#include "app/velmora.h"
 #include "host/shared/clock.h"
 #include "host/shared/recording_header.h"
 #include "host/shared/stop_signal.h"
@@ -32,9 +33,38 @@ void WindowHost::attach(platform::Machine& machine)
     frameInput_ = std::make_unique<FrameInput>(machine);
 }
 
-void WindowHost::record(ScriptRecorder& recorder)
+void WindowHost::record(ScriptRecorder& recorder, const std::optional<RecordedLevel>& level)
 {
-    frameInput_->record(recorder, recordingHeader);
+    frameInput_->record(recorder, [level] {
+        FrameInput::RunHeader header = recordingHeader();
+        header.level = level;
+        return header;
+    });
+}
+
+namespace {
+
+// What tells a changed file: its modification time and its size; empty when it cannot be seen.
+std::string fileStamp(const std::string& path)
+{
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error) {
+        return "";
+    }
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) {
+        return "";
+    }
+    return std::to_string(time.time_since_epoch().count()) + " " + std::to_string(size);
+}
+
+}   // namespace
+
+void WindowHost::watch(const std::string& levelPath)
+{
+    watchedPath_ = levelPath;
+    watchedStamp_ = fileStamp(levelPath);
 }
 
 void WindowHost::idleUntilNs(uint64_t t)
@@ -140,6 +170,19 @@ void WindowHost::frameTimerStart()
         inFrameLoop_ = true;
     }
     takeInput();
+    if (!watchedPath_.empty()) {
+        // Between two frames: the world changes before the next one is drawn.
+        const std::string stamp = fileStamp(watchedPath_);
+        if (!stamp.empty() && stamp != watchedStamp_) {
+            watchedStamp_ = stamp;
+            std::string error;
+            const std::string note = reloadLevel(watchedPath_, error)
+                                         ? "velmora: " + watchedPath_ + " loaded again\n"
+                                         : "velmora: " + error + "; the world stays as it was\n";
+            // The terminal's own standard error: the program's stream would put it on its screen.
+            platform::Host::consoleOutput(2, note.data(), note.size());
+        }
+    }
     if (shotWanted_) {
         // The picture on display between two frames: what the replay runner writes as the
         // picture of the frame just ended.

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +30,10 @@ public:
     { }
 
     void attach(platform::Machine& machine);
-    void record(ScriptRecorder& recorder);
+    // The recording's first line names level, when the world is a level file's.
+    void record(ScriptRecorder& recorder, const std::optional<RecordedLevel>& level);
+    // At the start of every frame, the level file is read again if it has changed since.
+    void watch(const std::string& levelPath);
     void play(const Script& script) { frameInput_->play(script); }
 
     uint64_t nowNs() override { return steadyNs(); }
@@ -95,6 +99,8 @@ private:
     bool standardInputOpen_ = true;
     std::string errorText_;
     RunStats stats_;
+    std::string watchedPath_;
+    std::string watchedStamp_;   // the file's time and size when last read
 };
 
 }   // namespace host

@@ -131,7 +131,7 @@ TEST_F(FrameInputTest, PlayingARecordingGivesEveryFrameWhatItGot)
         std::string message;
         ASSERT_TRUE(recorder.open(path.string(), false, message)) << message;
         host::FrameInput input(machine);
-        input.record(recorder, [] { return host::FrameInput::RunHeader{"1.5", 4, "360x270"}; });
+        input.record(recorder, [] { return host::FrameInput::RunHeader{"1.5", 4, "360x270", std::nullopt}; });
         size_t next = 0;
         auto arrive = [&](int frame) {
             while (next < window.size() && window[next].first == frame) {

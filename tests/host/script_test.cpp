@@ -189,6 +189,32 @@ TEST_F(ScriptFile, ARecordingReadsBackAsWhatWasRecorded)
     EXPECT_EQ(script->events[8].y, -1.0);
 }
 
+TEST_F(ScriptFile, ARecordingNamesItsLevelAndTheDigest)
+{
+    const fs::path path = dir_ / "maze-walk.txt";
+    host::ScriptRecorder recorder;
+    std::string message;
+    ASSERT_TRUE(recorder.open(path.string(), false, message)) << message;
+    // A file name with a space: the digest is the last word.
+    recorder.header("1.5", 2, "320x200", host::RecordedLevel{"my maze.lvl", "00ff00ff00ff00ff"});
+    recorder.record(4, {});
+    ASSERT_TRUE(recorder.close(message)) << message;
+    EXPECT_EQ(readAll(path),
+              "# velmora 1.5 recording, mode 2 (320x200), level my maze.lvl 00ff00ff00ff00ff\n");
+    const auto script = host::loadScript(path.string(), host::FrameOrder::Ascending, message);
+    ASSERT_TRUE(script.has_value()) << message;
+    EXPECT_EQ(script->mode, 2);
+    ASSERT_TRUE(script->level.has_value());
+    EXPECT_EQ(script->level->name, "my maze.lvl");
+    EXPECT_EQ(script->level->digest, "00ff00ff00ff00ff");
+
+    // The built-in room's recordings name no level, as before there were levels.
+    std::ofstream(dir_ / "room.txt") << "# velmora 1.0 recording, mode 2 (320x200)\n3 key tap f\n";
+    const auto room = host::loadScript((dir_ / "room.txt").string(), host::FrameOrder::Ascending, message);
+    ASSERT_TRUE(room.has_value()) << message;
+    EXPECT_FALSE(room->level.has_value());
+}
+
 TEST_F(ScriptFile, ARecordingNeverOverwritesUnasked)
 {
     const fs::path path = dir_ / "kept.txt";

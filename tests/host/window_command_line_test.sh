@@ -18,6 +18,9 @@ cd "$data"
 # What --play and --record are given: a bad line, events out of order, a file to keep.
 printf '0 key tap f\n1 key smash f\n' >"$work/bad.txt"
 printf '# velmora 1.0 recording, mode 2 (320x200)\n5 key tap f\n3 key tap s\n' >"$work/order.txt"
+# A recording made in a world of another level, and one made in the built-in room.
+printf '# velmora 1.0 recording, mode 2 (320x200), level other.lvl 0123456789abcdef\n3 key tap f\n' >"$work/other.txt"
+printf '# velmora 1.0 recording, mode 2 (320x200)\n3 key tap f\n' >"$work/room.txt"
 printf 'kept\n' >"$work/kept.txt"
 mkdir "$work/folder"
 
@@ -31,7 +34,11 @@ cases=(
     "--record $work/folder --force 2|2|^velmora: $work/folder: Is a directory$"
     "--record $work/folder 2|2|^velmora: $work/folder: Is a directory$"
     "--record $work/new.txt --play $work/bad.txt|2|^velmora: --record and --play cannot go together$"
-    "--force 2|2|^velmora: --force goes with --record$"
+    "--force 2|2|^velmora: --force goes with --record or --play$"
+    "--watch 2|2|^velmora: --watch goes with --level$"
+    "--play $work/other.txt|2|^velmora: $work/other.txt was recorded in level other.lvl \(digest 0123456789abcdef\), not in the built-in room; --force plays it anyway$"
+    "--level room.lvl --play $work/other.txt|2|^velmora: $work/other.txt was recorded in level other.lvl \(digest 0123456789abcdef\), not in level room.lvl \(digest [0-9a-f]{16}\); --force plays it anyway$"
+    "--level room.lvl --play $work/room.txt|2|^velmora: $work/room.txt was recorded in the built-in room, not in level room.lvl \(digest [0-9a-f]{16}\); --force plays it anyway$"
     "--help 2|0|^usage: velmora .*\[mode\]$"
     "-h|0|^  --mouse-sensitivity N "
     "--version 2|0|^velmora [0-9]"
