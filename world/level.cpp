@@ -794,6 +794,16 @@ std::string roomLevelText()
     return text;
 }
 
+std::string levelTitle(std::string_view bytes, const std::string& fileName)
+{
+    auto level = std::make_unique<Level>();
+    std::string error;
+    if (parseLevel(bytes, fileName, *level, error) && !level->name.empty()) {
+        return level->name;
+    }
+    return fileName;
+}
+
 std::string levelDigest(std::string_view bytes)
 {
     uint64_t hash = 0xCBF29CE484222325ull;

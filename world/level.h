@@ -75,5 +75,8 @@ void installLevel(const Level& level);
 // The built-in room (levelCodes, its start and its flickering face) as a level file.
 std::string roomLevelText();
 
+// What a window's title calls a level: the name its file gives, else the file's own name.
+std::string levelTitle(std::string_view bytes, const std::string& fileName);
+
 // A 64-bit FNV-1a digest of a file's bytes, as 16 hex digits: what a recording names a level by.
 std::string levelDigest(std::string_view bytes);

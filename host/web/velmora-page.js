@@ -8,6 +8,9 @@
 //   ?mouse-sensitivity=N    mouse motion times N, as the window's --mouse-sensitivity
 //   #play=RECORDING         play a recording (its text, URI-encoded); a recording file dropped
 //                           on the page opens the page so
+//   ?level=NAME             walk the world of NAME, a level file of the page's bundle
+//   #level=DATA             walk the world of the level file carried in the address itself,
+//                           deflated (raw) and base64url-encoded, so that a link shares a world
 //
 // window.velmora tells a test what happened: frames started, the first walk frame, when the
 // first picture came, the pictures it asked for (shot()), the recording and how the run ended.
@@ -79,8 +82,21 @@
     if (query.has('mouse-sensitivity')) {
         programArguments.push(`--mouse-sensitivity=${query.get('mouse-sensitivity')}`);
     }
+    const levelName = query.get('level');
+    const levelData = new URLSearchParams(location.hash.slice(1)).get('level');
+    if (levelName !== null) {
+        programArguments.push(`--level=${levelName}`);
+    }
     if (mode !== null) {
         programArguments.push('--', mode);
+    }
+
+    // #level=DATA: base64url of the raw deflated file.
+    async function sharedLevel(data) {
+        const base64 = data.replace(/-/g, '+').replace(/_/g, '/');
+        const packed = Uint8Array.from(atob(base64 + '='.repeat((4 - base64.length % 4) % 4)), (c) => c.charCodeAt(0));
+        const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+        return new Uint8Array(await new Response(stream).arrayBuffer());
     }
 
     // --- the picture ---
@@ -412,7 +428,26 @@
         },
     };
     fitCanvas();
-    const script = document.createElement('script');
-    script.src = 'velmora.js';
-    document.body.appendChild(script);
+    function start() {
+        const script = document.createElement('script');
+        script.src = 'velmora.js';
+        document.body.appendChild(script);
+    }
+    function refuse(why) {
+        state.ended = 2;
+        fullscreenButton.hidden = true;
+        $('ended-text').textContent = why;
+        $('ended').hidden = false;
+    }
+    if (levelName !== null && !/^[A-Za-z0-9][A-Za-z0-9._-]*$/.test(levelName)) {
+        // Only a file of the bundle, by its name: never a path out of it.
+        refuse(`?level= takes the name of a level file of this page, such as maze.lvl, not "${levelName}".`);
+    } else if (levelData !== null && levelName === null) {
+        sharedLevel(levelData).then((bytes) => {
+            window.Module.velmoraSharedLevel = bytes;
+            start();
+        }, (error) => refuse(`The level in the address (#level=) cannot be read: ${error.message}`));
+    } else {
+        start();
+    }
 })();

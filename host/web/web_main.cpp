@@ -31,6 +31,7 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/scan_codes.h"
+#include "world/level.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ struct WebOptions {
     std::optional<std::string> recordPath;
     std::optional<std::string> playPath;
     double mouseSensitivity = 1.0;
+    // A level file of the bundle; absent, the page's shared level (#level=) or the built-in room.
+    std::optional<std::string> levelPath;
 };
 
 constexpr double kMaxMouseSensitivity = 100.0;
@@ -69,6 +72,12 @@ bool setPlay(const char* value, WebOptions& options, std::string&)
     return true;
 }
 
+bool setLevel(const char* value, WebOptions& options, std::string&)
+{
+    options.levelPath = value;
+    return true;
+}
+
 bool setMouseSensitivity(const char* value, WebOptions& options, std::string& why)
 {
     return host::option::factor(value, kMaxMouseSensitivity, options.mouseSensitivity, why);
@@ -79,6 +88,7 @@ constexpr host::OptionRow<WebOptions> kOptions[] = {
     {"record",            nullptr, "FILE", "write the walk to FILE as a replay script",    host::Action::Run, setRecord, nullptr},
     {"play",              nullptr, "FILE", "show the walk recorded in FILE (Esc ends it)", host::Action::Run, setPlay, nullptr},
     {"mouse-sensitivity", nullptr, "N",    "mouse motion times N (1)",                     host::Action::Run, setMouseSensitivity, nullptr},
+    {"level",             nullptr, "FILE", "walk the world of the level FILE",             host::Action::Run, setLevel, nullptr},
 };
 // clang-format on
 
@@ -132,6 +142,20 @@ EM_JS(void, webRecording, (const char* data, size_t size), {
     }
 });
 
+// A level the page took from its address (#level=), as bytes; -1 when there is none.
+EM_JS(int32_t, webSharedLevelSize, (), {
+    const bytes = Module.velmoraSharedLevel;
+    return bytes ? bytes.length : -1;
+});
+
+EM_JS(void, webSharedLevelCopy, (uint8_t* out), {
+    HEAPU8.set(Module.velmoraSharedLevel, out);
+});
+
+EM_JS(void, webSetTitle, (const char* title), {
+    document.title = UTF8ToString(title);
+});
+
 EM_JS(void, webEnded, (int status), {
     if (Module.velmoraEnded) {
         Module.velmoraEnded(status);
@@ -148,7 +172,15 @@ public:
         machine_ = &machine;
         frameInput_ = std::make_unique<host::FrameInput>(machine);
     }
-    void record(host::ScriptRecorder& recorder) { frameInput_->record(recorder, host::recordingHeader); }
+    // The recording's first line names level, when the world is a level file's.
+    void record(host::ScriptRecorder& recorder, const std::optional<host::RecordedLevel>& level)
+    {
+        frameInput_->record(recorder, [level] {
+            host::FrameInput::RunHeader header = host::recordingHeader();
+            header.level = level;
+            return header;
+        });
+    }
     void play(const host::Script& script) { frameInput_->play(script); }
 
     // The emulated machine asks for the time some two thousand times a frame, and a reading of
@@ -352,6 +384,27 @@ void handOver(const std::string& path)
     webRecording(text.data(), text.size());
 }
 
+// The level of the run: the bundle's file that --level names, or the page's shared level
+// written into the file system as "shared.lvl"; none for the built-in room. The title names it,
+// and a recording names it with the digest of its bytes.
+std::optional<host::RecordedLevel> levelOfRun(WebOptions& options)
+{
+    const int32_t size = webSharedLevelSize();
+    if (!options.levelPath && size >= 0) {
+        std::vector<char> bytes(static_cast<size_t>(size));
+        webSharedLevelCopy(reinterpret_cast<uint8_t*>(bytes.data()));
+        options.levelPath = "shared.lvl";
+        std::ofstream(*options.levelPath, std::ios::binary).write(bytes.data(), size);
+    }
+    if (!options.levelPath) {
+        return std::nullopt;
+    }
+    std::ifstream in(*options.levelPath, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    webSetTitle(("Velmora - " + levelTitle(text, *options.levelPath)).c_str());
+    return host::RecordedLevel{*options.levelPath, levelDigest(text)};
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -368,6 +421,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "velmora: --record and --play cannot go together\n");
         return finish(2);
     }
+
+    const std::optional<host::RecordedLevel> level = levelOfRun(options);
 
     host::Script played;
     if (options.playPath) {
@@ -410,9 +465,10 @@ int main(int argc, char** argv)
             machine.setJoystick(played.usesJoystick);
             web.play(played);
         } else if (options.recordPath) {
-            web.record(recorder);
+            web.record(recorder, level);
         }
-        status = runVelmora(static_cast<int>(programArgs.size()) - 1, programArgs.data());
+        status = runVelmora(static_cast<int>(programArgs.size()) - 1, programArgs.data(),
+                            options.levelPath.value_or(""));
         std::fflush(stdout);
         web.show(machine);
     }

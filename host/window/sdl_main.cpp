@@ -38,9 +38,7 @@ std::optional<host::RecordedLevel> levelIdentity(const std::string& path, std::s
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const std::string name = std::filesystem::path(path).filename().string();
-    auto level = std::make_unique<Level>();
-    std::string error;
-    title = parseLevel(bytes, path, *level, error) && !level->name.empty() ? level->name : name;
+    title = levelTitle(bytes, name);
     return host::RecordedLevel{name, levelDigest(bytes)};
 }
 

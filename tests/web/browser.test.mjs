@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { execFile, execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { deflateRawSync } from 'node:zlib';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { readPng, comparePictures } from './png.mjs';
@@ -457,4 +458,53 @@ test('a bad value or a bad recording in the address ends with status 2 and says 
         assert.equal(await page.evaluate(() => window.velmora.frames), 0, `${c.query}: the walk began`);
         await page.close();
     }
+});
+
+// The first walk frame the page was given, as 0xRRGGBB pixels.
+async function firstWalkFrame(page) {
+    await page.waitForFunction(() => window.velmora.firstWalkFrame !== null, null, { timeout: kStartMs });
+    return page.evaluate(() => {
+        const f = window.velmora.firstWalkFrame;
+        const rgb = new Array(f.width * f.height);
+        for (let i = 0; i < rgb.length; ++i) {
+            rgb[i] = (f.rgba[i * 4] << 16) | (f.rgba[i * 4 + 1] << 8) | f.rgba[i * 4 + 2];
+        }
+        return { width: f.width, height: f.height, rgb };
+    });
+}
+
+// A level of the bundle by its name, and a level carried in the address itself: each first walk
+// frame is the native replay's start view of that world, and the title names the level.
+test('levels: ?level=NAME of the bundle, #level=DATA of the address', { timeout: 300_000 }, async (t) => {
+    const cases = [
+        { what: '?level=maze.lvl', query: '?mode=3&level=maze.lvl', golden: 'maze', title: 'Velmora - The Maze' },
+        {
+            what: '#level= with the hall of mirrors',
+            query: '?mode=3#level=' + deflateRawSync(readFileSync(join(root, 'levels', 'hall.lvl'))).toString('base64url'),
+            golden: 'hall',
+            title: 'Velmora - Hall of Mirrors',
+        },
+    ];
+    for (const c of cases) {
+        await t.test(c.what, async () => {
+            const { page, problems } = await openPage(c.query);
+            const first = await firstWalkFrame(page);
+            const golden = readPng(join(root, 'tests', 'goldens', c.golden, 'frame-00000.png'));
+            assert.equal(comparePictures(golden, first, { skipRateStrip: true }), '');
+            assert.equal(await page.title(), c.title);
+            assert.deepEqual(problems, [], 'errors in the page');
+            await page.close();
+        });
+    }
+    await t.test('a level name that is a path, or data that is not a level, is refused', async () => {
+        for (const [query, text] of [['?mode=3&level=../resource.dat', '?level= takes the name of a level file'],
+                                     ['?mode=3#level=not-deflated', 'The level in the address (#level=) cannot be read']]) {
+            const { page, problems } = await openPage(query);
+            await page.getByText(text).waitFor({ timeout: kStepMs });
+            assert.equal(await page.evaluate(() => window.velmora.ended), 2, query);
+            assert.equal(await page.evaluate(() => window.velmora.frames), 0, query);
+            assert.deepEqual(problems, [], 'errors in the page');
+            await page.close();
+        }
+    });
 });
