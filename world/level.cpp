@@ -144,6 +144,29 @@ DrawnPlace placeOf(int x, int y, bool onX)
     return onX ? DrawnPlace{2 * y + 1, 2 * x} : DrawnPlace{2 * y, 2 * x + 1};
 }
 
+bool blocks(const MapCell (&grid)[kGridSize][kGridSize], int x, int y, bool onX)
+{
+    if (x < 0 || y < 0 || x >= kGridSize || y >= kGridSize) {
+        return false;
+    }
+    const MapCell& cell = grid[y][x];
+    return ((onX ? cell.faceX.kind : cell.faceY.kind) & WallKind::Blocking) != 0;
+}
+
+// A point exactly on a grid line where a blocking face stands; at a corner, any of the four
+// faces that meet there.
+bool onBlockingLine(const MapCell (&grid)[kGridSize][kGridSize], Fixed x, Fixed y)
+{
+    const int cx = x >> 16;
+    const int cy = y >> 16;
+    const bool onLineX = (x & 0xFFFF) == 0;
+    const bool onLineY = (y & 0xFFFF) == 0;
+    if (onLineX && (blocks(grid, cx, cy, true) || (onLineY && blocks(grid, cx, cy - 1, true)))) {
+        return true;
+    }
+    return onLineY && (blocks(grid, cx, cy, false) || (onLineX && blocks(grid, cx - 1, cy, false)));
+}
+
 // A step from one cell to its neighbour through one face; the neighbour may be outside the grid.
 struct Crossing {
     int fromX = 0;
@@ -263,6 +286,21 @@ private:
         return report_.at(line, last.column + static_cast<int>(last.text.size()), what);
     }
 
+    // A header line given once, with exactly count words after its key.
+    bool headerWords(int line, const std::vector<Word>& words, size_t count, int firstLine, const char* usage)
+    {
+        if (firstLine != 0) {
+            return twice(line, words[0], firstLine);
+        }
+        if (words.size() < count + 1) {
+            return missing(line, words, usage);
+        }
+        if (words.size() > count + 1) {
+            return unknownWord(line, words[count + 1]);
+        }
+        return true;
+    }
+
     bool parseName(int line, std::string_view text, const std::vector<Word>& words)
     {
         if (nameLine_ != 0) {
@@ -283,14 +321,8 @@ private:
 
     bool parseStart(int line, const std::vector<Word>& words)
     {
-        if (startLine_ != 0) {
-            return twice(line, words[0], startLine_);
-        }
-        if (words.size() < 4) {
-            return missing(line, words, "start needs X, Y and a heading in degrees");
-        }
-        if (words.size() > 4) {
-            return unknownWord(line, words[4]);
+        if (!headerWords(line, words, 3, startLine_, "start needs X, Y and a heading in degrees")) {
+            return false;
         }
         double value[3] = {};
         for (int i = 0; i < 3; ++i) {
@@ -322,14 +354,8 @@ private:
 
     bool parseFlicker(int line, const std::vector<Word>& words)
     {
-        if (flickerLine_ != 0) {
-            return twice(line, words[0], flickerLine_);
-        }
-        if (words.size() < 4) {
-            return missing(line, words, "flicker needs X, Y and x or y");
-        }
-        if (words.size() > 4) {
-            return unknownWord(line, words[4]);
+        if (!headerWords(line, words, 3, flickerLine_, "flicker needs X, Y and x or y")) {
+            return false;
         }
         int xy[2] = {};
         for (int i = 0; i < 2; ++i) {
@@ -491,36 +517,15 @@ private:
         return WallFace{e->texture, e->kind};
     }
 
-    bool blocks(int x, int y, bool onX) const
-    {
-        if (x < 0 || y < 0 || x >= kGridSize || y >= kGridSize) {
-            return false;
-        }
-        const MapCell& cell = level_.grid[y][x];
-        return ((onX ? cell.faceX.kind : cell.faceY.kind) & WallKind::Blocking) != 0;
-    }
-
     bool checkStart()
     {
         const Fixed x = level_.startX;
         const Fixed y = level_.startY;
-        if (onBlockingLine(x, y)) {
+        if (onBlockingLine(level_.grid, x, y)) {
             return report_.at(startLine_, startColumn_,
                               "the start lies exactly on the line of a blocking face");
         }
         return true;
-    }
-
-    bool onBlockingLine(Fixed x, Fixed y) const
-    {
-        const int cx = x >> 16;
-        const int cy = y >> 16;
-        const bool onLineX = (x & 0xFFFF) == 0;
-        const bool onLineY = (y & 0xFFFF) == 0;
-        if (onLineX && (blocks(cx, cy, true) || (onLineY && blocks(cx, cy - 1, true)))) {
-            return true;
-        }
-        return onLineY && (blocks(cx, cy, false) || (onLineX && blocks(cx - 1, cy, false)));
     }
 
     // From the start cell, across every face a ray or the player passes: no cell may reach the
@@ -673,21 +678,7 @@ bool standsInside(const Level& level, Fixed x, Fixed y)
     if (!level.inside[static_cast<size_t>((y >> 16) * kGridSize + (x >> 16))]) {
         return false;
     }
-    const int cx = x >> 16;
-    const int cy = y >> 16;
-    auto blocks = [&](int fx, int fy, bool onX) {
-        if (fx < 0 || fy < 0) {
-            return false;
-        }
-        const MapCell& cell = level.grid[fy][fx];
-        return ((onX ? cell.faceX.kind : cell.faceY.kind) & WallKind::Blocking) != 0;
-    };
-    const bool onLineX = (x & 0xFFFF) == 0;
-    const bool onLineY = (y & 0xFFFF) == 0;
-    if (onLineX && (blocks(cx, cy, true) || (onLineY && blocks(cx, cy - 1, true)))) {
-        return false;
-    }
-    return !(onLineY && (blocks(cx, cy, false) || (onLineX && blocks(cx - 1, cy, false))));
+    return !onBlockingLine(level.grid, x, y);
 }
 
 void installLevel(const Level& level)

@@ -21,17 +21,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-window-level.XXXXXX")
 logs="$work/run/out*.txt"
 source "$(dirname "$(readlink -f "$0")")/window_run.sh"
 
-waitUntil() {
-    local what=$1
-    shift
-    local deadline=$(( SECONDS + waitS ))
-    until "$@"; do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
-        [ "$SECONDS" -lt "$deadline" ] || fail "no $what after ${waitS}s"
-        sleep 0.1
-    done
-}
-
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
 mkdir "$work/run"
