@@ -100,7 +100,10 @@ int main(int argc, char** argv)
             return 2;
         }
         played = std::move(*script);
-        if (played.level != level && !options.force) {
+        // The same bytes under another file name are the same world.
+        const bool sameWorld = played.level.has_value() == level.has_value() &&
+                               (!level || played.level->digest == level->digest);
+        if (!sameWorld && !options.force) {
             std::fprintf(stderr, "velmora: %s was recorded in %s, not in %s; --force plays it anyway\n",
                          options.playPath->c_str(), levelText(played.level).c_str(),
                          levelText(level).c_str());

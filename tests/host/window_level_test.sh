@@ -5,7 +5,7 @@
 # the terminal, the old world stays) and a world without the player's cell (the player goes to
 # the new start). Each F12 screenshot must be the replay runner's picture of the same frame in
 # the world it should show. Last, a walk recorded in the level names it and its digest on its
-# first line, and --play refuses it without the level and plays it with it.
+# first line, and --play refuses it without the level and plays it with it, under any name.
 #
 #     window_level_test.sh VELMORA VELMORA_REPLAY PICTURE_COMPARE DATA_DIR
 set -euo pipefail
@@ -115,4 +115,10 @@ grep -Eq '^velmora: walk\.txt was recorded in level w\.lvl \(digest [0-9a-f]{16}
 pid=$!
 waitForExit
 [ "$status" -eq 0 ] || fail "--play with the level: exit status $status"
+# The same bytes under another name are the same world.
+cp w.lvl same.lvl
+"$velmora" --level same.lvl --play walk.txt >out-play-same.txt 2>&1 </dev/null &
+pid=$!
+waitForExit
+[ "$status" -eq 0 ] || fail "--play with the level under another name: exit status $status"
 passed=1
