@@ -199,7 +199,7 @@ TEST_F(Program, ALevelIsTheWorldAndItsStart)
     EXPECT_EQ(playerAngle, 0x4000);
     EXPECT_EQ(worldGrid[0][1].faceY.texture, 10);
     // The built-in room's faces are gone.
-    EXPECT_EQ(worldGrid[0][4].faceX.kind, 0);
+    EXPECT_EQ(uint16_t{worldGrid[0][4].faceX.kind}, 0);   // a copy: the field is packed
 }
 
 TEST_F(Program, ABadLevelEndsWithStatusOneBeforeAnythingIsDrawn)

@@ -348,8 +348,8 @@ TEST(ShippedLevels, TheHallOfMirrorsLoads)
 {
     const auto level = shippedLevel("hall.lvl");
     EXPECT_EQ(level->name, "Hall of Mirrors");
-    EXPECT_EQ(level->grid[0][5].faceY.kind, 0x83);
-    EXPECT_EQ(level->grid[5][5].faceY.kind, 0x83);
+    EXPECT_EQ(kindOf(level->grid[0][5].faceY), 0x83);
+    EXPECT_EQ(kindOf(level->grid[5][5].faceY), 0x83);
 }
 
 }   // namespace
