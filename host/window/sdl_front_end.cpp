@@ -93,9 +93,38 @@ void SdlFrontEnd::setTitleNote(const std::string& note)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         titleNote_ = note;
-        titleNoteChanged_ = true;
     }
+    titleChanged_.store(true);
     wake();
+}
+
+void SdlFrontEnd::setLevelTitle(const std::string& title)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        levelTitle_ = title;
+    }
+    titleChanged_.store(true);
+    wake();
+}
+
+// "Velmora", the level's name when there is one, then the note of the moment or, with the mouse
+// captured, how to free it.
+void SdlFrontEnd::showTitle()
+{
+    std::string title = kTitle;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!levelTitle_.empty()) {
+            title += " - " + levelTitle_;
+        }
+        if (!titleNote_.empty()) {
+            title += " - " + titleNote_;
+        } else if (captured_) {
+            title += kCapturedMark;
+        }
+    }
+    window_.setTitle(title.c_str());
 }
 
 void SdlFrontEnd::allowMouseCapture(bool on)
@@ -148,11 +177,8 @@ void SdlFrontEnd::run()
             }
         }
         applyCaptureAllowed();
-        if (std::unique_lock<std::mutex> lock(mutex_); titleNoteChanged_) {
-            titleNoteChanged_ = false;
-            const std::string title = titleNote_.empty() ? kTitle : std::string(kTitle) + " - " + titleNote_;
-            lock.unlock();
-            window_.setTitle(title.c_str());
+        if (titleChanged_.exchange(false)) {
+            showTitle();
         }
         if (window_.isOpen() && frames_.take(shown_, &shownFrame_)) {
             window_.show(shown_);
@@ -221,9 +247,7 @@ void SdlFrontEnd::captureMouse(bool on)
     }
     captured_ = on;
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
-    const std::string level = options_.levelTitle.empty() ? "" : " - " + options_.levelTitle;
-    window_.setTitle(
-        (on ? std::string(kTitle) + level + kCapturedMark : std::string(kTitle) + level).c_str());
+    showTitle();
 }
 
 bool SdlFrontEnd::openController()

@@ -20,7 +20,7 @@ namespace host {
 class SdlFrontEnd {
 public:
     SdlFrontEnd(const Options& options, InputQueue& input, LatestFrame& frames)
-        : options_(options), input_(input), frames_(frames)
+        : options_(options), input_(input), frames_(frames), levelTitle_(options.levelTitle)
     { }
     ~SdlFrontEnd();
     SdlFrontEnd(const SdlFrontEnd&) = delete;
@@ -43,6 +43,8 @@ public:
     // Whether the mouse may be captured: in the graphics modes, where it walks; on the text
     // screen it stays free, for the window's own buttons.
     void allowMouseCapture(bool on);
+    // The level's name for the title, after the world was loaded again.
+    void setLevelTitle(const std::string& title);
     // Keys pressed in the window (not its own Alt+Enter, F12 and Ctrl+F10) since it opened, and
     // whether it was asked to close.
     uint32_t keyPresses() const { return keyPresses_.load(); }
@@ -64,6 +66,7 @@ private:
     void mouseMotion(const SDL_MouseMotionEvent& e, uint64_t atNs);
     void captureMouse(bool on);
     void applyCaptureAllowed();
+    void showTitle();
     // Saves picture as the next screenshot; walkFrame >= 0 is its frame of the walk.
     void screenshot(const platform::Picture& picture, long walkFrame);
     void push(InputEvent e, uint64_t atNs);
@@ -92,12 +95,13 @@ private:
     bool answered_ = false;
     bool answer_ = false;
     bool finished_ = false;
-    std::string titleNote_;
-    bool titleNoteChanged_ = false;
+    std::string titleNote_;                // under mutex_
     std::atomic<uint32_t> wakeEvent_{0};   // SDL's event number for a wake-up, 0 before events are up
     std::atomic<bool> captureAllowed_{false};
     std::atomic<uint32_t> keyPresses_{0};
     std::atomic<bool> closeRequested_{false};
+    std::string levelTitle_;   // under mutex_
+    std::atomic<bool> titleChanged_{false};
 };
 
 }   // namespace host

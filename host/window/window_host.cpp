@@ -2,10 +2,14 @@
 
 #include "host/window/window_host.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "app/velmora.h"
 #include "host/shared/clock.h"
 #include "host/shared/recording_header.h"
 #include "host/shared/stop_signal.h"
+#include "world/level.h"
 
 namespace host {
 
@@ -176,9 +180,15 @@ void WindowHost::frameTimerStart()
         if (!stamp.empty() && stamp != watchedStamp_) {
             watchedStamp_ = stamp;
             std::string error;
-            const std::string note = reloadLevel(watchedPath_, error)
-                                         ? "velmora: " + watchedPath_ + " loaded again\n"
-                                         : "velmora: " + error + "; the world stays as it was\n";
+            const bool loaded = reloadLevel(watchedPath_, error);
+            const std::string note = loaded ? "velmora: " + watchedPath_ + " loaded again\n"
+                                            : "velmora: " + error + "; the world stays as it was\n";
+            if (loaded) {
+                std::ifstream in(watchedPath_, std::ios::binary);
+                const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+                frontEnd_.setLevelTitle(
+                    levelTitle(bytes, std::filesystem::path(watchedPath_).filename().string()));
+            }
             // The terminal's own standard error: the program's stream would put it on its screen.
             platform::Host::consoleOutput(2, note.data(), note.size());
         }

@@ -3,9 +3,10 @@
 # names the level. The file is then changed on disk three times: a face replaced (the next
 # screenshot must show it, the player where it stood), a world that is not closed (reported on
 # the terminal, the old world stays) and a world without the player's cell (the player goes to
-# the new start). Each F12 screenshot must be the replay runner's picture of the same frame in
-# the world it should show. Last, a walk recorded in the level names it and its digest on its
-# first line, and --play refuses it without the level and plays it with it, under any name.
+# the new start, and the title shows the new name). Each F12 screenshot must be the replay
+# runner's picture of the same frame in the world it should show. Last, a walk recorded in the
+# level names it and its digest on its first line, and --play refuses it without the level and
+# plays it with it, under any name.
 #
 #     window_level_test.sh VELMORA VELMORA_REPLAY PICTURE_COMPARE DATA_DIR
 set -euo pipefail
@@ -36,7 +37,7 @@ room 0 '1     a' >stone.lvl
 room 9 '1     a' >metal.lvl
 room 9 '1      ' >open.lvl
 # The same room a row lower, so the old position (row 0) is outside it.
-printf 'velmora level 1\nname Watch Room\nstart 1.5 1.5 0\nface 1 solid 1\nface a solid 3\nmap\n\n\n+1+1+1+\n1     a\n+1+1+1+\n' >lower.lvl
+printf 'velmora level 1\nname Lower Room\nstart 1.5 1.5 0\nface 1 solid 1\nface a solid 3\nmap\n\n\n+1+1+1+\n1     a\n+1+1+1+\n' >lower.lvl
 cp stone.lvl w.lvl
 
 # F12 until the walk's frame loop answers; the screenshot is kept as shot-N.png, N its frame.
@@ -89,6 +90,8 @@ expectShot "$shot" metal.lvl
 
 cat lower.lvl >w.lvl
 waitUntil "the lower room loaded" eval '[ "$(grep -c "^velmora: w.lvl loaded again$" out.txt)" -eq 2 ]'
+# The title follows the level's new name.
+waitUntil "the new name in the title" eval '[ "$(xdotool getwindowname "$window")" = "Velmora - Lower Room" ]'
 screenshot
 expectShot "$shot" lower.lvl
 
