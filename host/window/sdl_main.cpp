@@ -196,7 +196,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "velmora: stopped: %s not written\n", options.videoPath->c_str());
                 status = 128 + signal;
             } else {
-                status = host::writeWalkVideo(videoSource, *options.videoPath, options.videoSize, frontEnd);
+                status = host::writeWalkVideo(videoSource, *options.videoPath, options.videoSize,
+                                              options.levelPath.value_or(""), frontEnd);
                 videoFailed = status != 0 && status < 128;
             }
         }

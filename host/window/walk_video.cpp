@@ -48,7 +48,7 @@ bool checkWalkVideo(const std::string& path, const std::string& size, std::strin
 }
 
 int writeWalkVideo(const std::string& recording, const std::string& path, const std::string& size,
-                   SdlFrontEnd& frontEnd)
+                   const std::string& level, SdlFrontEnd& frontEnd)
 {
     int pipeEnds[2] = {-1, -1};
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
@@ -59,6 +59,9 @@ int writeWalkVideo(const std::string& recording, const std::string& path, const 
     std::vector<std::string> args{program, "--script", recording, "--video", path, "--progress"};
     if (!size.empty()) {
         args.insert(args.end(), {"--video-size", size});
+    }
+    if (!level.empty()) {
+        args.insert(args.end(), {"--level", level});
     }
     std::vector<char*> argv;
     for (std::string& a : args) {
