@@ -1,5 +1,6 @@
 #include "world/level.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -196,7 +197,11 @@ public:
         for (; n < lines_.size(); ++n) {
             const std::string_view line = lines_[n];
             const std::vector<Word> words = splitWords(line);
-            if (words.empty() || words[0].text[0] == '#') {
+            if (words.empty()) {
+                continue;
+            }
+            if (words[0].text[0] == '#') {
+                level_.comments.emplace_back(line.substr(static_cast<size_t>(words[0].column - 1)));
                 continue;
             }
             const int lineNumber = static_cast<int>(n) + 1;
@@ -721,55 +726,134 @@ char roomCharacter(uint8_t code)
 
 }   // namespace
 
-std::string roomLevelText()
+namespace {
+
+const char* kindWord(uint16_t kind)
 {
-    bool used[256] = {};
-    for (int y = 0; y < levelHeight; ++y) {
-        for (int i = 0; i < 20; ++i) {
-            used[levelCodes[y][i]] = true;
+    switch (kind & static_cast<uint16_t>(~WallKind::Blocking)) {
+    case WallKind::Solid: return "solid";
+    case WallKind::Masked: return "see-through";
+    case WallKind::Mirror: return "mirror";
+    default: return nullptr;
+    }
+}
+
+bool isOpen(const WallFace& face)
+{
+    return face.kind == WallKind::Open;
+}
+
+// A character for a texture and kind the legend lacks: the wall code's character where it is
+// free, else the first free one of the digits and letters, then the other printable ones.
+char freeCharacter(const std::vector<LegendEntry>& legend, uint8_t texture)
+{
+    auto taken = [&](char c) {
+        for (const LegendEntry& e : legend) {
+            if (e.character == c) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const int type = (texture & 0x7F) + 1;
+    if (type <= 35) {
+        const char preferred = roomCharacter(static_cast<uint8_t>(type | (texture & 0x80)));
+        if (!taken(preferred)) {
+            return preferred;
         }
     }
-    std::string text = std::string(kFirstLine) + "\n";
-    text += "# The built-in room, written by velmora-assets from the program's own table.\n";
-    text += "name The Room\n";
-    text += "start " + exactDecimal(static_cast<uint64_t>(kRoomStartX), 65536) + " " +
-            exactDecimal(static_cast<uint64_t>(kRoomStartY), 65536) + " " +
-            exactDecimal(static_cast<uint64_t>(kRoomStartAngle) * 360, 65536) + "\n";
-    text += "flicker " + std::to_string(kRoomFlicker.x) + " " + std::to_string(kRoomFlicker.y) + " " +
-            (kRoomFlicker.onX ? "x" : "y") + "\n";
-    for (int code = 1; code < 256; ++code) {
-        if (!used[code]) {
-            continue;
+    for (const char* c = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"; *c != 0; ++c) {
+        if (!taken(*c)) {
+            return *c;
         }
-        const uint16_t kind = kindOfType[code & 0x7F];
-        const uint16_t type = kind & static_cast<uint16_t>(~WallKind::Blocking);
-        if (type == WallKind::Open || (code & 0x7F) > 35) {
-            // An open face with a texture other than 0xFF has no character in the format.
-            throw std::logic_error("the room has wall code " + std::to_string(code) +
-                                   ", which a level cannot draw");
+    }
+    for (char c = '!'; c <= '~'; ++c) {
+        if (c != '+' && c != '.' && !taken(c)) {
+            return c;
         }
-        text += std::string("face ") + roomCharacter(static_cast<uint8_t>(code)) + " " +
-                (type == WallKind::Solid    ? "solid"
-                 : type == WallKind::Masked ? "see-through"
-                                            : "mirror") +
-                " " + std::to_string((code & 0x7F) - 1);
-        if ((code & 0x80) != 0) {
+    }
+    return 0;
+}
+
+}   // namespace
+
+bool writeLevelText(const Level& level, std::string& text, std::string& error)
+{
+    std::vector<LegendEntry> legend = level.legend;
+    // Every face the grid holds, with its character; the extent is the last cell with a face.
+    char drawing[kGridSize][kGridSize][2] = {};
+    int width = 0;
+    int height = 0;
+    for (int y = 0; y < kGridSize; ++y) {
+        for (int x = 0; x < kGridSize; ++x) {
+            for (int side = 0; side < 2; ++side) {
+                const WallFace& face = side == 0 ? level.grid[y][x].faceY : level.grid[y][x].faceX;
+                char c = ' ';
+                if (!isOpen(face)) {
+                    if (kindWord(face.kind) == nullptr) {
+                        error = "the face" + std::string(side == 0 ? "Y" : "X") + " of cell (" +
+                                std::to_string(x) + ", " + std::to_string(y) + ") has kind " +
+                                std::to_string(face.kind) + ", which a level cannot hold";
+                        return false;
+                    }
+                    for (const LegendEntry& e : legend) {
+                        if (e.texture == face.texture && e.kind == face.kind) {
+                            c = e.character;
+                            break;
+                        }
+                    }
+                    if (c == ' ') {
+                        c = freeCharacter(legend, face.texture);
+                        if (c == 0) {
+                            error = "the level has more kinds of face than a legend can name";
+                            return false;
+                        }
+                        legend.push_back({c, face.texture, face.kind, 0});
+                    }
+                    width = std::max(width, x + 1);
+                    height = std::max(height, y + 1);
+                }
+                drawing[y][x][side] = c;
+            }
+        }
+    }
+    text = std::string(kFirstLine) + "\n";
+    for (const std::string& comment : level.comments) {
+        text += comment + "\n";
+    }
+    if (!level.name.empty()) {
+        text += "name " + level.name + "\n";
+    }
+    text += "start " + exactDecimal(static_cast<uint64_t>(level.startX), 65536) + " " +
+            exactDecimal(static_cast<uint64_t>(level.startY), 65536) + " " +
+            exactDecimal(static_cast<uint64_t>(level.startAngle) * 360, 65536) + "\n";
+    if (level.flicker.present) {
+        text += "flicker " + std::to_string(level.flicker.x) + " " + std::to_string(level.flicker.y) + " " +
+                (level.flicker.onX ? "x" : "y") + "\n";
+    }
+    for (const LegendEntry& e : legend) {
+        const char* kind = kindWord(e.kind);
+        if (kind == nullptr) {
+            error = std::string("the legend's ") + charName(e.character) + " has no kind a level can hold";
+            return false;
+        }
+        text += std::string("face ") + e.character + " " + kind + " " + std::to_string(e.texture & 0x7F);
+        if ((e.texture & 0x80) != 0) {
             text += " mirrored";
         }
-        if ((kind & WallKind::Blocking) == 0) {
+        if ((e.kind & WallKind::Blocking) == 0) {
             text += " passable";
         }
         text += "\n";
     }
     text += "map\n";
-    auto charOf = [](uint8_t code) { return code == 0 ? ' ' : roomCharacter(code); };
-    for (int y = 0; y < levelHeight; ++y) {
+    for (int y = 0; y < height; ++y) {
         std::string faces;
         std::string sides;
-        for (int x = 0; x < levelWidth; ++x) {
+        for (int x = 0; x < width; ++x) {
             faces += '+';
-            faces += charOf(levelCodes[y][x]);
-            sides += charOf(levelCodes[y][10 + x]);
+            faces += drawing[y][x][0];
+            sides += drawing[y][x][1];
             sides += ' ';
         }
         faces += '+';
@@ -778,9 +862,57 @@ std::string roomLevelText()
         }
         text += faces + "\n";
         // The last line of sides may go: missing lines are spaces.
-        if (!sides.empty() || y + 1 < levelHeight) {
+        if (!sides.empty() || y + 1 < height) {
             text += sides + "\n";
         }
+    }
+    return true;
+}
+
+std::string roomLevelText()
+{
+    auto level = std::make_unique<Level>();
+    for (auto& row : level->grid) {
+        for (MapCell& cell : row) {
+            cell.faceY = WallFace{0xFF, WallKind::Open};
+            cell.faceX = WallFace{0xFF, WallKind::Open};
+        }
+    }
+    bool used[256] = {};
+    for (int y = 0; y < levelHeight; ++y) {
+        for (int x = 0; x < levelWidth; ++x) {
+            setFace(level->grid[y][x].faceY, levelCodes[y][x]);
+            setFace(level->grid[y][x].faceX, levelCodes[y][10 + x]);
+        }
+        for (int i = 0; i < 20; ++i) {
+            used[levelCodes[y][i]] = true;
+        }
+    }
+    // The legend in the order of the wall codes, each code's own character.
+    for (int code = 1; code < 256; ++code) {
+        if (!used[code]) {
+            continue;
+        }
+        const uint16_t kind = kindOfType[code & 0x7F];
+        if (kind == WallKind::Open || (code & 0x7F) > 35) {
+            // An open face with a texture other than 0xFF has no character in the format.
+            throw std::logic_error("the room has wall code " + std::to_string(code) +
+                                   ", which a level cannot draw");
+        }
+        level->legend.push_back(
+            {roomCharacter(static_cast<uint8_t>(code)), static_cast<uint8_t>(code - 1), kind, 0});
+    }
+    level->comments.emplace_back(
+        "# The built-in room, written by velmora-assets from the program's own table.");
+    level->name = "The Room";
+    level->startX = kRoomStartX;
+    level->startY = kRoomStartY;
+    level->startAngle = kRoomStartAngle;
+    level->flicker = kRoomFlicker;
+    std::string text;
+    std::string error;
+    if (!writeLevelText(*level, text, error)) {
+        throw std::logic_error("the room cannot be written: " + error);
     }
     return text;
 }

@@ -48,6 +48,8 @@ struct Level {
     FlickerFace flicker{};
     std::string name;
     std::vector<LegendEntry> legend;
+    // The header's comment lines, '#' and all, in their order.
+    std::vector<std::string> comments;
     // The cells a ray or the player can reach from the start cell: the inside of the world.
     std::array<bool, kGridSize * kGridSize> inside{};
 };
@@ -71,6 +73,12 @@ bool standsInside(const Level& level, Fixed x, Fixed y);
 // The level becomes the world: the whole of worldGrid, startX, startY, startAngle and
 // flickerFace.
 void installLevel(const Level& level);
+
+// The level as a file: the first line, the comments, name, start, flicker and legend lines,
+// then the drawing up to the last line that carries a face. A face of the grid whose texture
+// and kind the legend lacks gets a new character. False, with the reason in error, for a face
+// that the format cannot hold (an open kind with a texture, or a kind other than the three).
+bool writeLevelText(const Level& level, std::string& text, std::string& error);
 
 // The built-in room (levelCodes, its start and its flickering face) as a level file.
 std::string roomLevelText();

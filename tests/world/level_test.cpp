@@ -228,6 +228,61 @@ TEST(ParseLevel, FlagsAndFlickerAndLineEnds)
     EXPECT_TRUE(level->flicker.onX);
 }
 
+// The writer gives back what it read when the text is in its own layout (the room file), and
+// a grid it is handed loads back face for face, new textures and kinds getting new characters.
+TEST(WriteLevel, TheRoomFileComesBackByteForByte)
+{
+    const std::string room = roomLevelText();
+    auto level = std::make_unique<Level>();
+    std::string error;
+    ASSERT_TRUE(parseLevel(room, "room.lvl", *level, error)) << error;
+    std::string written;
+    ASSERT_TRUE(writeLevelText(*level, written, error)) << error;
+    EXPECT_EQ(written, room);
+}
+
+TEST(WriteLevel, AnEditedGridLoadsBackFaceForFace)
+{
+    auto level = std::make_unique<Level>();
+    std::string error;
+    ASSERT_TRUE(parseLevel(textOf(kRoom), "t.lvl", *level, error)) << error;
+    // A mirrored passable solid face of texture 9 that no legend entry names, a face opened, and
+    // a flicker face.
+    level->grid[1][2].faceY = WallFace{0x89, WallKind::Solid};
+    level->grid[0][1].faceX = WallFace{0xFF, WallKind::Open};
+    level->flicker = FlickerFace{true, 0, 1, true};
+    std::string written;
+    ASSERT_TRUE(writeLevelText(*level, written, error)) << error;
+    EXPECT_NE(written.find("face J solid 9 mirrored passable\n"), std::string::npos) << written;
+    auto again = std::make_unique<Level>();
+    ASSERT_TRUE(parseLevel(written, "w.lvl", *again, error)) << error << "\n" << written;
+    // Open faces may differ in their unused texture byte (0 where no drawing reached, 0xFF).
+    for (int y = 0; y < kGridSize; ++y) {
+        for (int x = 0; x < kGridSize; ++x) {
+            for (const bool onX : {false, true}) {
+                const WallFace& a = onX ? level->grid[y][x].faceX : level->grid[y][x].faceY;
+                const WallFace& b = onX ? again->grid[y][x].faceX : again->grid[y][x].faceY;
+                const bool same = kindOf(a) == kindOf(b) && (kindOf(a) == 0 || a.texture == b.texture);
+                EXPECT_TRUE(same) << "cell (" << x << ", " << y << ") face" << (onX ? 'X' : 'Y');
+            }
+        }
+    }
+    EXPECT_TRUE(again->flicker.present && again->flicker.onX);
+    EXPECT_EQ(again->name, "Test");
+    EXPECT_EQ(again->startX, level->startX);
+}
+
+TEST(WriteLevel, AFaceTheFormatCannotHoldIsRefused)
+{
+    auto level = std::make_unique<Level>();
+    std::string error;
+    ASSERT_TRUE(parseLevel(textOf(kRoom), "t.lvl", *level, error)) << error;
+    level->grid[1][0].faceY = WallFace{3, 0x84};
+    std::string written;
+    EXPECT_FALSE(writeLevelText(*level, written, error));
+    EXPECT_EQ(error, "the faceY of cell (0, 1) has kind 132, which a level cannot hold");
+}
+
 TEST(StandsInside, InsideCellsOffTheBlockingLines)
 {
     auto level = std::make_unique<Level>();
