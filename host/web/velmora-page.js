@@ -66,9 +66,12 @@
         shot: () => { push(kShot); },
     };
 
-    // The command line, from the address.
+    // The command line, from the address. A page around this one (edit.html) may set the mode
+    // and level that its address lacks:
+    // window.velmoraPageDefaults = { mode, level (a file of the bundle), sharedLevel (bytes) }.
+    const defaults = window.velmoraPageDefaults || {};
     const query = new URLSearchParams(location.search);
-    const mode = query.get('mode');
+    const mode = query.get('mode') ?? defaults.mode ?? null;
     state.mode = mode;
     const playText = location.hash.startsWith('#play=')
         ? decodeURIComponent(location.hash.slice('#play='.length)) : null;
@@ -82,7 +85,7 @@
     if (query.has('mouse-sensitivity')) {
         programArguments.push(`--mouse-sensitivity=${query.get('mouse-sensitivity')}`);
     }
-    const levelName = query.get('level');
+    const levelName = query.get('level') ?? defaults.level ?? null;
     const levelData = new URLSearchParams(location.hash.slice(1)).get('level');
     if (levelName !== null) {
         programArguments.push(`--level=${levelName}`);
@@ -448,6 +451,9 @@
             start();
         }, (error) => refuse(`The level in the address (#level=) cannot be read: ${error.message}`));
     } else {
+        if (defaults.sharedLevel && levelName === null) {
+            window.Module.velmoraSharedLevel = defaults.sharedLevel;
+        }
         start();
     }
 })();

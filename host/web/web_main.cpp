@@ -28,6 +28,7 @@
 #include "host/shared/option_table.h"
 #include "host/shared/recording_header.h"
 #include "host/shared/script.h"
+#include "host/web/editor.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/scan_codes.h"
@@ -227,6 +228,7 @@ public:
                 webShot(ended - 1, rgba_.data(), picture_.width, picture_.height);
             }
         }
+        webedit::betweenFrames();
         frameInput_->frameStart();
         ++frameStarts_;
         webFrameStart(static_cast<double>(sleptNs_) / 1e6);
@@ -459,6 +461,7 @@ int main(int argc, char** argv)
         WebHost web(options.mouseSensitivity);
         platform::Machine machine(web);
         web.attach(machine);
+        webedit::attach(machine);
         machine.setMousePresent(true);
         machine.setJoystick(false);
         if (options.playPath) {
