@@ -643,7 +643,7 @@
             break;
         }
         case 'walk':
-            M()._velmoraEditWalkFrom(fixed(p[0]), fixed(p[1]), i.player.angle);
+            drag = { tool: 'walk', at: [fixed(p[0]), fixed(p[1])], angle: i.player.angle };
             break;
         default:
             break;
@@ -672,10 +672,13 @@
             const c = cell(p);
             ed.selection = { x0: Math.min(drag.from[0], c[0]), y0: Math.min(drag.from[1], c[1]),
                              x1: Math.max(drag.from[0], c[0]), y1: Math.max(drag.from[1], c[1]) };
-        } else if (drag.tool === 'start') {
+        } else if (drag.tool === 'start' || drag.tool === 'walk') {
             const dx = fixed(p[0]) - drag.at[0], dy = fixed(p[1]) - drag.at[1];
             if (Math.hypot(dx, dy) > 0.2 * 65536) {
-                M()._velmoraEditSetStart(drag.at[0], drag.at[1], heading(dx, dy));
+                drag.angle = heading(dx, dy);
+                if (drag.tool === 'start') {
+                    M()._velmoraEditSetStart(drag.at[0], drag.at[1], drag.angle);
+                }
             }
         }
         draw();
@@ -705,6 +708,12 @@
                 const list = [...pasteAt(ed.clipboard, [moved.x0, moved.y0]), ...clearSelection(s)];
                 commit(faceChanges(list));
                 ed.selection = moved;
+            }
+        } else if (d.tool === 'walk') {
+            // A click keeps the player's heading; a drag turns it the way of the drag.
+            const ok = M()._velmoraEditWalkFrom(d.at[0], d.at[1], d.angle) === 1;
+            if (!ok) {
+                showMessage('The walk cannot stand there: it is outside the world or on a blocking line.');
             }
         } else if (d.tool === 'start') {
             const after = info().start;
