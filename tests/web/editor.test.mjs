@@ -306,3 +306,188 @@ test('the rays come from the walk: at the start, and back from the mirror on X =
     assert.deepEqual(problems, [], 'errors in the page');
     await page.close();
 });
+
+const editorState = (page) => page.evaluate(() => {
+    const e = window.velmoraEdit;
+    const p = window.Module._velmoraEditInfo() >> 2;
+    const i = Array.from(window.Module.HEAP32.slice(p, p + 11));
+    return { tool: e.tool, brush: { ...e.brush }, selection: e.selection, pasting: e.pasting, rays: e.rays,
+             start: i.slice(0, 3), flicker: i.slice(3, 7), player: i.slice(7, 9), undo: e.undo.length, redo: e.redo.length };
+});
+
+// Each key of the page's key list, and each tool, once: what it changes.
+test('every tool and every key of the key list', { timeout: 300_000 }, async (t) => {
+    const { page, problems } = await openEditor();
+    const map = page.locator('#map');
+    const key = async (k) => { await map.focus(); await page.keyboard.press(k); };
+    const state = () => editorState(page);
+
+    await t.test('tool keys', async () => {
+        for (const [k, tool] of [['KeyF', 'face'], ['KeyL', 'line'], ['KeyR', 'room'], ['KeyE', 'erase'], ['KeyI', 'pick'],
+                                 ['KeyS', 'select'], ['KeyG', 'move'], ['KeyT', 'start'], ['KeyK', 'flicker'], ['KeyW', 'walk']]) {
+            await key(k);
+            assert.equal((await state()).tool, tool, k);
+        }
+    });
+
+    await t.test('brush keys', async () => {
+        const cases = [['Digit2', (b) => b.kind === 2], ['Digit3', (b) => b.kind === 3], ['Digit1', (b) => b.kind === 1],
+                       ['KeyM', (b) => b.mirrored], ['KeyP', (b) => b.passable], ['KeyM', (b) => !b.mirrored],
+                       ['KeyP', (b) => !b.passable], ['BracketRight', (b) => b.texture === 1],
+                       ['BracketLeft', (b) => b.texture === 0], ['BracketLeft', (b) => b.texture === 10]];
+        for (const [k, ok] of cases) {
+            await key(k);
+            const b = (await state()).brush;
+            assert.ok(ok(b), `${k}: ${JSON.stringify(b)}`);
+        }
+        await key('BracketRight');
+    });
+
+    await t.test('face, room, erase and the eyedropper', async () => {
+        await key('Digit2');
+        await key('KeyP');
+        await key('KeyF');
+        await clickOnMap(page, [3, 1.5]);
+        assert.deepEqual(await faceOf(page, 3, 1, true), [0, 0x02], 'face: see-through, passable');
+        await key('KeyP');
+        await key('Digit1');
+        await key('KeyR');
+        await dragOnMap(page, [12, 12], [14, 13]);
+        for (const [x, y, onX] of [[12, 12, false], [13, 12, false], [12, 13, false], [13, 13, false], [12, 12, true], [14, 12, true]]) {
+            assert.deepEqual(await faceOf(page, x, y, onX), [0, 0x81], `room: face of (${x}, ${y}) ${onX ? 'X' : 'Y'}`);
+        }
+        await key('KeyE');
+        await clickOnMap(page, [14, 12.5]);
+        assert.deepEqual(await faceOf(page, 14, 12, true), [0xff, 0], 'erase');
+        await key('KeyI');
+        await clickOnMap(page, [6, 5.5]);       // the mirror on X = 6
+        assert.deepEqual((await state()).brush, { texture: 6, kind: 3, mirrored: false, passable: false }, 'eyedropper');
+    });
+
+    await t.test('select, copy, paste, cut, move, Delete and Esc', async () => {
+        await key('KeyS');
+        await dragOnMap(page, [12.5, 12.5], [13.5, 12.5]);
+        assert.deepEqual((await state()).selection, { x0: 12, y0: 12, x1: 13, y1: 12 });
+        await key('Control+KeyC');
+        await key('Control+KeyV');
+        assert.ok((await state()).pasting);
+        await clickOnMap(page, [20.5, 20.5]);
+        assert.deepEqual(await faceOf(page, 20, 20, false), [0, 0x81], 'paste');
+        assert.deepEqual(await faceOf(page, 20, 20, true), [0, 0x81], 'paste');
+        await dragOnMap(page, [20.5, 20.5], [21.5, 20.5]);
+        await key('Control+KeyX');
+        assert.deepEqual(await faceOf(page, 20, 20, false), [0xff, 0], 'cut');
+        await key('Control+KeyV');
+        await clickOnMap(page, [22.5, 22.5]);
+        assert.deepEqual(await faceOf(page, 22, 22, false), [0, 0x81], 'cut and paste');
+        await dragOnMap(page, [22.5, 22.5], [23.5, 22.5]);
+        await key('KeyG');
+        await dragOnMap(page, [22.5, 22.5], [22.5, 24.5]);
+        assert.deepEqual(await faceOf(page, 22, 22, false), [0xff, 0], 'moved away');
+        assert.deepEqual(await faceOf(page, 22, 24, false), [0, 0x81], 'moved here');
+        assert.deepEqual((await state()).selection, { x0: 22, y0: 24, x1: 23, y1: 24 });
+        await key('Delete');
+        assert.deepEqual(await faceOf(page, 22, 24, false), [0xff, 0], 'Delete');
+        await key('Escape');
+        assert.equal((await state()).selection, null, 'Esc');
+    });
+
+    await t.test('start, flicker and walk from here', async () => {
+        await key('KeyT');
+        await dragOnMap(page, [3.5, 4.5], [3.5, 5.5]);
+        assert.deepEqual((await state()).start, [3.5 * 65536, 4.5 * 65536, 16384], 'start placed and turned to +y');
+        await key('KeyK');
+        await clickOnMap(page, [5, 2.5]);
+        assert.deepEqual((await state()).flicker, [1, 5, 2, 1], 'flicker face');
+        await key('KeyW');
+        await clickOnMap(page, [3.5, 3.5]);
+        await page.waitForFunction(() => {
+            const p = window.Module._velmoraEditInfo() >> 2;
+            return window.Module.HEAP32[p + 7] === 3.5 * 65536 && window.Module.HEAP32[p + 8] === 3.5 * 65536;
+        }, null, { timeout: kStepMs });
+    });
+
+    await t.test('undo, redo', async () => {
+        const before = await state();
+        await key('Control+KeyZ');
+        assert.deepEqual((await state()).flicker, [1, 4, 6, 0], 'the flicker face back');
+        await key('Control+KeyY');
+        assert.deepEqual((await state()).flicker, [1, 5, 2, 1]);
+        await key('Control+KeyZ');
+        await key('Control+Shift+KeyZ');
+        assert.deepEqual(await state(), before);
+    });
+
+    await t.test('open, save, share and rays', async () => {
+        const chooser = page.waitForEvent('filechooser', { timeout: kStepMs });
+        await key('KeyO');
+        await chooser;
+        const saving = page.waitForEvent('download', { timeout: kStepMs });
+        await key('Control+KeyS');
+        const saved = readFileSync(await (await saving).path(), 'utf8');
+        assert.equal(saved, await writtenText(page));
+        assert.match(saved, /^flicker 5 2 x$/m);
+        await key('KeyH');
+        await page.locator('#share-links').waitFor({ timeout: kStepMs });
+        await key('KeyY');
+        assert.ok((await state()).rays);
+        await key('KeyY');
+        assert.ok(!(await state()).rays);
+    });
+    assert.deepEqual(problems, [], 'errors in the page');
+    await page.close();
+});
+
+test('a malformed dropped file: the reader\'s message, the world unchanged', { timeout: 120_000 }, async () => {
+    const { page, problems } = await openEditor();
+    const before = await writtenText(page);
+    const drop = (name, text) => page.evaluate(([n, s]) => {
+        const data = new DataTransfer();
+        data.items.add(new File([s], n));
+        document.getElementById('map').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, [name, text]);
+    for (const [text, reason] of [
+        ['velmora level 2\n', 'bad.lvl:1: the first line must be "velmora level 1"'],
+        ['velmora level 1\nstart 1.5 1.5 0\nface 1 solid 0\nmap\n+1+\n1 1\n+ +\n',
+         'bad.lvl:8:1: the world is not closed: cell (0, 1) is open to the grid\'s edge through the line X = 0'],
+    ]) {
+        await drop('bad.lvl', text);
+        await page.waitForFunction((r) => document.getElementById('check').textContent === r, reason, { timeout: kStepMs });
+        assert.equal(await writtenText(page), before, 'the dropped file changed the world');
+    }
+    // A good one is taken.
+    await drop('hall.lvl', readFileSync(join(root, 'levels', 'hall.lvl'), 'utf8'));
+    await page.waitForFunction(() => window.velmoraEdit.name === 'hall.lvl', null, { timeout: kStepMs });
+    assert.match(await writtenText(page), /^name Hall of Mirrors$/m);
+    assert.deepEqual(problems, [], 'errors in the page');
+    await page.close();
+});
+
+test('unsaved edits survive a reload, and the page asks before discarding them', { timeout: 300_000 }, async () => {
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    const { page, problems } = await openEditor('', context);
+    const dialogs = [];
+    page.on('dialog', (d) => { dialogs.push(d.type()); d.type() === 'confirm' ? d.dismiss() : d.accept(); });
+    await page.locator('#map').focus();
+    await page.keyboard.press('KeyF');
+    await clickOnMap(page, [5, 1.5]);
+    assert.deepEqual(await faceOf(page, 5, 1, true), [0, 0x81]);
+    const edited = await writtenText(page);
+
+    // Another file while the edits are unsaved: the page asks; no, and nothing changes.
+    await page.setInputFiles('#open-file', { name: 'hall.lvl', mimeType: 'text/plain', buffer: readFileSync(join(root, 'levels', 'hall.lvl')) });
+    await page.waitForFunction((n) => n > 0, dialogs.length, { timeout: kStepMs }).catch(() => {});
+    assert.deepEqual(dialogs, ['confirm']);
+    assert.equal(await writtenText(page), edited);
+
+    await page.reload();
+    await page.waitForFunction(() => window.velmoraEdit && window.velmoraEdit.ready, null, { timeout: kStartMs });
+    assert.equal(await writtenText(page), edited, 'the edit did not survive the reload');
+    assert.deepEqual(await faceOf(page, 5, 1, true), [0, 0x81]);
+    // Its undo too.
+    await page.locator('#map').focus();
+    await page.keyboard.press('Control+KeyZ');
+    assert.deepEqual(await faceOf(page, 5, 1, true), [0xff, 0]);
+    assert.deepEqual(problems, [], 'errors in the page');
+    await context.close();
+});
