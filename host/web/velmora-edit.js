@@ -121,6 +121,8 @@
         name: 'room.lvl',
         base: '',                // the level the edits began from, as text
         rays: false,
+        zoom: 1,                 // 1 shows the whole grid; fitted, the world's extent fills the map
+        fitted: true,
         colours: [],             // a texture's mean colour, as CSS
         textures: [],            // { width, height, rgba }
         rayPaths: () => readRays(),
@@ -286,6 +288,20 @@
         began(file.name, new TextDecoder().decode(bytes));
     }
 
+    // The map's scale: the whole grid, or the cells the world uses (and one more) filling it.
+    function fit() {
+        let n = 8;
+        for (let y = 0; y < kGrid; ++y) {
+            for (let x = 0; x < kGrid; ++x) {
+                if (faceAt(x, y, false)[1] !== 0 || faceAt(x, y, true)[1] !== 0) {
+                    n = Math.max(n, x + 2, y + 2);
+                }
+            }
+        }
+        ed.zoom = ed.fitted ? kGrid / Math.min(n, kGrid) : 1;
+        $('zoom').classList.toggle('on', !ed.fitted);
+    }
+
     // A level newly open: no edits yet, and the walk takes it.
     function began(name, baseText) {
         ed.name = name;
@@ -294,6 +310,7 @@
         ed.redo = [];
         ed.dirty = false;
         ed.selection = null;
+        fit();
         check();
         saveDraft();
     }
@@ -384,7 +401,7 @@
         g.setTransform(1, 0, 0, 1, 0, 0);
         g.fillStyle = '#111';
         g.fillRect(0, 0, map.width, map.height);
-        g.setTransform(1, 0, 0, 1, kPad, kPad);
+        g.setTransform(ed.zoom, 0, 0, ed.zoom, kPad, kPad);
         g.fillStyle = '#333';
         for (let y = 0; y <= kGrid; ++y) {
             for (let x = 0; x <= kGrid; ++x) {
@@ -529,7 +546,8 @@
     const cellsOf = (e) => {
         const r = map.getBoundingClientRect();
         const k = map.width / r.width;
-        return [((e.clientX - r.left) * k - kPad) / kCell, ((e.clientY - r.top) * k - kPad) / kCell];
+        const cellPixels = kCell * ed.zoom;
+        return [((e.clientX - r.left) * k - kPad) / cellPixels, ((e.clientY - r.top) * k - kPad) / cellPixels];
     };
     function nearestFace([fx, fy]) {
         const dx = Math.abs(fx - Math.round(fx)), dy = Math.abs(fy - Math.round(fy));
@@ -770,6 +788,7 @@
         save,
         share: () => shareLinks(),
         rays: () => setRays(!ed.rays),
+        zoom: () => { ed.fitted = !ed.fitted; fit(); },
     };
 
     const toolKeys = { KeyF: 'face', KeyL: 'line', KeyR: 'room', KeyE: 'erase', KeyI: 'pick', KeyS: 'select',
@@ -818,6 +837,8 @@
             actions.share();
         } else if (e.code === 'KeyY') {
             actions.rays();
+        } else if (e.code === 'KeyZ') {
+            actions.zoom();
         } else if (e.code === 'Escape') {
             ed.selection = null;
             ed.pasting = false;
@@ -839,7 +860,7 @@
     }
     $('mirrored').addEventListener('click', () => { ed.brush.mirrored = !ed.brush.mirrored; showBrush(); });
     $('passable').addEventListener('click', () => { ed.brush.passable = !ed.brush.passable; showBrush(); });
-    for (const name of ['undo', 'redo', 'copy', 'cut', 'paste', 'open', 'save', 'share']) {
+    for (const name of ['undo', 'redo', 'copy', 'cut', 'paste', 'open', 'save', 'share', 'zoom']) {
         $(name).addEventListener('click', () => { if (ed.ready) { actions[name](); draw(); } });
     }
     $('rays').addEventListener('change', () => { if (ed.ready) { setRays($('rays').checked); } });
@@ -921,6 +942,7 @@
             ed.undo = draft.undo;
             ed.redo = Array.isArray(draft.redo) ? draft.redo : [];
             ed.dirty = ed.undo.length > 0;
+            fit();
             check();
         } else {
             began(openName, base);

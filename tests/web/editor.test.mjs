@@ -125,8 +125,9 @@ async function stillPicture(page) {
 // The page's point of a point of the map in cells.
 async function mapPoint(page, [x, y]) {
     const r = await page.locator('#map').boundingBox();
-    const k = r.width / (await page.evaluate(() => document.getElementById('map').width));
-    return [r.x + (kPad + x * kCell) * k, r.y + (kPad + y * kCell) * k];
+    const [width, zoom] = await page.evaluate(() => [document.getElementById('map').width, window.velmoraEdit.zoom]);
+    const k = r.width / width;
+    return [r.x + (kPad + x * kCell * zoom) * k, r.y + (kPad + y * kCell * zoom) * k];
 }
 
 async function dragOnMap(page, from, to) {
@@ -321,6 +322,16 @@ test('every tool and every key of the key list', { timeout: 300_000 }, async (t)
     const map = page.locator('#map');
     const key = async (k) => { await map.focus(); await page.keyboard.press(k); };
     const state = () => editorState(page);
+
+    await t.test('Z: the whole grid, and back', async () => {
+        const fitted = (await page.evaluate(() => window.velmoraEdit.zoom));
+        assert.ok(fitted > 1, `the room fills the map: zoom ${fitted}`);
+        await key('KeyZ');
+        assert.equal(await page.evaluate(() => window.velmoraEdit.zoom), 1);
+        await key('KeyZ');
+        assert.equal(await page.evaluate(() => window.velmoraEdit.zoom), fitted);
+        await key('KeyZ');
+    });
 
     await t.test('tool keys', async () => {
         for (const [k, tool] of [['KeyF', 'face'], ['KeyL', 'line'], ['KeyR', 'room'], ['KeyE', 'erase'], ['KeyI', 'pick'],
