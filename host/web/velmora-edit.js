@@ -341,6 +341,7 @@
         return links;
     }
     ed.share = shareLinks;
+    ed.check = () => check();
 
     // --- the map ---
 

@@ -93,6 +93,10 @@
     if (mode !== null) {
         programArguments.push('--', mode);
     }
+    // The walk page's "Edit this world" opens the editor on the world of this address.
+    if ($('edit-link')) {
+        $('edit-link').href = 'edit.html' + location.search + location.hash;
+    }
 
     // #level=DATA: base64url of the raw deflated file.
     async function sharedLevel(data) {

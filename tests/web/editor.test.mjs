@@ -282,6 +282,39 @@ test('an outer wall erased: the line is marked open and the walk keeps the close
     await page.close();
 });
 
+// The other two checks, with faces and a start the tools do not make: each is the reader's
+// message, marked on the map, and the walk keeps its world.
+test('a start on a blocking line and a texture beyond the list are marked', { timeout: 120_000 }, async () => {
+    const { page, problems } = await openEditor();
+    const cases = [
+        { set: () => window.Module._velmoraEditSetStart(2 * 65536, 7.5 * 65536, 0), problem: { kind: 'start' },
+          message: /^room\.lvl:4:7: the start lies exactly on the line of a blocking face/ },
+        { set: () => window.Module._velmoraEditSetFace(3, 1, 1, 40, 0x81), problem: { kind: 'texture' },
+          message: /^room\.lvl:\d+: texture 40 is beyond the texture list's 11 entries/ },
+    ];
+    for (const c of cases) {
+        const before = await writtenText(page);
+        await page.evaluate(c.set);
+        await page.evaluate(() => window.velmoraEdit.check());
+        assert.deepEqual(await page.evaluate(() => window.velmoraEdit.problem), c.problem);
+        assert.match(await checkLine(page), c.message);
+        assert.match(await checkLine(page), /The walk keeps the last closed world\./);
+        // Back as it was, through the level the page opened.
+        await page.evaluate((t) => {
+            const bytes = new TextEncoder().encode(t);
+            const p = window.Module._malloc(bytes.length + 1);
+            window.Module.HEAPU8.set(bytes, p);
+            const n = window.Module._malloc(16);
+            window.Module.HEAPU8.set(new TextEncoder().encode('room.lvl\0'), n);
+            window.Module._velmoraEditOpenText(p, bytes.length, n);
+            window.velmoraEdit.check();
+        }, before);
+        assert.match(await checkLine(page), /the world is closed/);
+    }
+    assert.deepEqual(problems, [], 'errors in the page');
+    await page.close();
+});
+
 test('the rays come from the walk: at the start, and back from the mirror on X = 6', { timeout: 300_000 }, async () => {
     const { page, problems } = await openEditor();
     await page.locator('#map').focus();
