@@ -872,9 +872,12 @@
             openFile(file);
         }
     });
+    // A file dropped here is a level for the map, not a recording for the walk page's own drop
+    // handler (velmora-page.js, which listens after this one).
     document.addEventListener('dragover', (e) => e.preventDefault());
     document.addEventListener('drop', (e) => {
         e.preventDefault();
+        e.stopImmediatePropagation();
         const file = e.dataTransfer && e.dataTransfer.files[0];
         if (file && ed.ready) {
             openFile(file);

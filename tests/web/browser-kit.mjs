@@ -1,4 +1,5 @@
-// What the browser tests share: the Chromium to drive and the page server to drive it at.
+// What the browser tests share: the Chromium to drive and the page server to drive it at, and
+// the walk's pictures read out of a page.
 import { spawn, execFileSync } from 'node:child_process';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -53,5 +54,31 @@ export async function launchChromium({ timeout = 90_000, args = [] } = {}) {
         args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                '--disable-component-update', '--disable-sync', ...args],
         timeout,
+    });
+}
+
+// The canvas as 0xRRGGBB pixels.
+export function canvasPicture(page) {
+    return page.evaluate(() => {
+        const c = document.getElementById('picture');
+        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        const rgb = new Array(c.width * c.height);
+        for (let i = 0; i < rgb.length; ++i) {
+            rgb[i] = (d[i * 4] << 16) | (d[i * 4 + 1] << 8) | d[i * 4 + 2];
+        }
+        return { width: c.width, height: c.height, rgb };
+    });
+}
+
+// The first walk frame the page was given, as 0xRRGGBB pixels.
+export async function firstWalkFrame(page, timeout) {
+    await page.waitForFunction(() => window.velmora.firstWalkFrame !== null, null, { timeout });
+    return page.evaluate(() => {
+        const f = window.velmora.firstWalkFrame;
+        const rgb = new Array(f.width * f.height);
+        for (let i = 0; i < rgb.length; ++i) {
+            rgb[i] = (f.rgba[i * 4] << 16) | (f.rgba[i * 4 + 1] << 8) | f.rgba[i * 4 + 2];
+        }
+        return { width: f.width, height: f.height, rgb };
     });
 }

@@ -13,7 +13,7 @@ import { deflateRawSync } from 'node:zlib';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { readPng, comparePictures } from './png.mjs';
-import { launchChromium, startServer } from './browser-kit.mjs';
+import { launchChromium, startServer, canvasPicture, firstWalkFrame } from './browser-kit.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..', '..');
@@ -49,19 +49,6 @@ async function openPage(query) {
     page.on('pageerror', (error) => problems.push(error.message));
     await page.goto(address + query);
     return { page, problems };
-}
-
-// The canvas as 0xRRGGBB pixels.
-async function canvasPicture(page) {
-    return page.evaluate(() => {
-        const c = document.getElementById('picture');
-        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-        const rgb = new Array(c.width * c.height);
-        for (let i = 0; i < rgb.length; ++i) {
-            rgb[i] = (d[i * 4] << 16) | (d[i * 4 + 1] << 8) | d[i * 4 + 2];
-        }
-        return { width: c.width, height: c.height, rgb };
-    });
 }
 
 // Waits until the program has started n more frames.
@@ -460,19 +447,6 @@ test('a bad value or a bad recording in the address ends with status 2 and says 
     }
 });
 
-// The first walk frame the page was given, as 0xRRGGBB pixels.
-async function firstWalkFrame(page) {
-    await page.waitForFunction(() => window.velmora.firstWalkFrame !== null, null, { timeout: kStartMs });
-    return page.evaluate(() => {
-        const f = window.velmora.firstWalkFrame;
-        const rgb = new Array(f.width * f.height);
-        for (let i = 0; i < rgb.length; ++i) {
-            rgb[i] = (f.rgba[i * 4] << 16) | (f.rgba[i * 4 + 1] << 8) | f.rgba[i * 4 + 2];
-        }
-        return { width: f.width, height: f.height, rgb };
-    });
-}
-
 // A level of the bundle by its name, and a level carried in the address itself: each first walk
 // frame is the native replay's start view of that world, and the title names the level.
 test('levels: ?level=NAME of the bundle, #level=DATA of the address', { timeout: 300_000 }, async (t) => {
@@ -488,7 +462,7 @@ test('levels: ?level=NAME of the bundle, #level=DATA of the address', { timeout:
     for (const c of cases) {
         await t.test(c.what, async () => {
             const { page, problems } = await openPage(c.query);
-            const first = await firstWalkFrame(page);
+            const first = await firstWalkFrame(page, kStartMs);
             const golden = readPng(join(root, 'tests', 'goldens', c.golden, 'frame-00000.png'));
             assert.equal(comparePictures(golden, first, { skipRateStrip: true }), '');
             assert.equal(await page.title(), c.title);

@@ -5,13 +5,13 @@
 //         VELMORA_REPLAY_JS=build/web/node/velmora-replay.js node --test tests/web/editor.test.mjs
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFile, execFileSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
 import { readPng, comparePictures } from './png.mjs';
+import { launchChromium, startServer, canvasPicture, firstWalkFrame } from './browser-kit.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..', '..');
@@ -25,36 +25,6 @@ const kStepMs = 30_000;
 const kCell = 20;     // map pixels per cell, and round the grid (velmora-edit.js)
 const kPad = 10;
 
-function findChromium() {
-    if (process.env.VELMORA_CHROMIUM) {
-        return process.env.VELMORA_CHROMIUM;
-    }
-    for (const name of ['chromium', 'chromium-browser']) {
-        try {
-            return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-        } catch {
-            // not this name
-        }
-    }
-    return '';
-}
-
-function startServer() {
-    const server = spawn(process.execPath, [join(root, 'host', 'web', 'serve.mjs'), webDir, '0'],
-                         { stdio: ['ignore', 'pipe', 'inherit'] });
-    return new Promise((done, fail) => {
-        let out = '';
-        server.stdout.on('data', (chunk) => {
-            out += chunk;
-            const m = out.match(/^(http:\/\/127\.0\.0\.1:\d+\/)\n/);
-            if (m) {
-                done({ server, address: m[1] });
-            }
-        });
-        server.on('exit', (code) => fail(new Error(`the page server ended with status ${code}`)));
-    });
-}
-
 let server = null;
 let address = '';
 let browser = null;
@@ -62,16 +32,8 @@ let browser = null;
 before(async () => {
     assert.ok(webDir && existsSync(join(webDir, 'edit.html')), `VELMORA_WEB_DIR (${webDir}) holds no editor: make web`);
     assert.ok(dataDir && existsSync(join(dataDir, 'room.lvl')), `VELMORA_DATA_DIR (${dataDir}) holds no room.lvl`);
-    const executablePath = findChromium();
-    assert.ok(executablePath !== '', 'no chromium on PATH (scripts/install-deps installs it) and no VELMORA_CHROMIUM');
-    ({ server, address } = await startServer());
-    browser = await chromium.launch({
-        executablePath,
-        chromiumSandbox: process.getuid?.() !== 0,
-        args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-               '--disable-component-update', '--disable-sync'],
-        timeout: kStartMs,
-    });
+    ({ server, address } = await startServer(webDir));
+    browser = await launchChromium({ timeout: kStartMs });
 });
 
 after(async () => {
@@ -87,18 +49,6 @@ async function openEditor(query = '', context = null) {
     await page.goto(address + 'edit.html' + query);
     await page.waitForFunction(() => window.velmoraEdit && window.velmoraEdit.ready, null, { timeout: kStartMs });
     return { page, problems };
-}
-
-async function canvasPicture(page) {
-    return page.evaluate(() => {
-        const c = document.getElementById('picture');
-        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-        const rgb = new Array(c.width * c.height);
-        for (let i = 0; i < rgb.length; ++i) {
-            rgb[i] = (d[i * 4] << 16) | (d[i * 4 + 1] << 8) | d[i * 4 + 2];
-        }
-        return { width: c.width, height: c.height, rgb };
-    });
 }
 
 // A picture of the walk once frames started after now have been drawn.
@@ -242,15 +192,7 @@ test('room.lvl opened and saved is room.lvl byte for byte; the share link walks 
 
         const shared = await browser.newPage({ viewport: { width: 1024, height: 768 } });
         await shared.goto(walkLink.replace('#', '?mode=2#'));
-        await shared.waitForFunction(() => window.velmora.firstWalkFrame !== null, null, { timeout: kStartMs });
-        const first = await shared.evaluate(() => {
-            const f = window.velmora.firstWalkFrame;
-            const rgb = new Array(f.width * f.height);
-            for (let i = 0; i < rgb.length; ++i) {
-                rgb[i] = (f.rgba[i * 4] << 16) | (f.rgba[i * 4 + 1] << 8) | f.rgba[i * 4 + 2];
-            }
-            return { width: f.width, height: f.height, rgb };
-        });
+        const first = await firstWalkFrame(shared, kStartMs);
         assert.equal(comparePictures(replayed, first, { skipRateStrip: true }), '');
         await shared.close();
 
@@ -498,6 +440,7 @@ test('a malformed dropped file: the reader\'s message, the world unchanged', { t
         await drop('bad.lvl', text);
         await page.waitForFunction((r) => document.getElementById('check').textContent === r, reason, { timeout: kStepMs });
         assert.equal(await writtenText(page), before, 'the dropped file changed the world');
+        assert.equal(await page.evaluate(() => location.hash), '', 'the drop was taken for a recording');
     }
     // A good one is taken.
     await drop('hall.lvl', readFileSync(join(root, 'levels', 'hall.lvl'), 'utf8'));
