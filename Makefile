@@ -66,11 +66,6 @@ web: deps
 		-DVELMORA_NATIVE_REPLAY=$(abspath $(RELEASE))/host/velmora-replay >/dev/null
 	@$(EMENV) cmake --build $(WEB) -j $(JOBS)
 
-# The README's picture of the world editor (docs/editor.png): the hall of mirrors with its rays.
-.PHONY: docs-editor
-docs-editor: web
-	@node scripts/editor-picture.mjs $(WEB) docs/editor.png
-
 # The page on the loopback address only (PORT=0 lets the system pick a port).
 serve: web
 	@node host/web/serve.mjs $(WEB) $(PORT)

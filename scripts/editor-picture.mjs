@@ -1,5 +1,5 @@
 // The README's picture of the world editor: the hall of mirrors with the walk's rays drawn on
-// the map, taken in headless Chromium from the browser build (make docs-editor runs it).
+// the map, taken in headless Chromium from the browser build (scripts/make-docs, make docs, runs it).
 //
 //     node scripts/editor-picture.mjs WEB_DIR OUT.png
 //
