@@ -226,7 +226,8 @@
         ed.message = ok ? '' : message();
         ed.problem = null;
         if (!ok) {
-            const m = ed.message.match(/:(\d+):(\d+): /);
+            // After the file's name, which may hold colons of its own.
+            const m = ed.message.startsWith(ed.name) ? ed.message.slice(ed.name.length).match(/^:(\d+):(\d+): /) : null;
             const mapLine = M()._velmoraEditMapLine();
             if (/not closed/.test(ed.message) && m) {
                 const line = Number(m[1]) - mapLine - 1;
@@ -934,10 +935,12 @@
         const base = new TextDecoder().decode(writtenBytes());
         makePalette();
         ed.ready = true;
+        if (draft && !openText(new TextEncoder().encode(draft.base), draft.name || 'level.lvl')) {
+            draft = null;            // a draft the reader no longer takes is dropped
+        }
         if (draft) {
             ed.name = draft.name || 'level.lvl';
             ed.base = draft.base;
-            openText(new TextEncoder().encode(draft.base), ed.name);
             for (const changes of draft.undo) {
                 for (const c of changes) {
                     applyChange(c, 'after');
