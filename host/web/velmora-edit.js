@@ -475,15 +475,17 @@
         }
     }
 
+    // A face the check names, as wide and its word as large on the screen at every zoom.
     function mark(l) {
         g.strokeStyle = '#f33';
-        g.lineWidth = 8;
+        g.lineWidth = 10 / ed.zoom;
         g.globalAlpha = 0.7;
         strokeLine(l);
         g.globalAlpha = 1;
         g.fillStyle = '#f33';
-        g.font = 'bold 14px sans-serif';
-        g.fillText('open', (l[0] + l[2]) / 2 + 6, (l[1] + l[3]) / 2 - 6);
+        g.font = `bold ${Math.round(16 / ed.zoom)}px sans-serif`;
+        g.fillText(ed.problem && ed.problem.kind === 'open' ? 'open' : 'texture',
+                   (l[0] + l[2]) / 2 + 8 / ed.zoom, (l[1] + l[3]) / 2 - 8 / ed.zoom);
     }
 
     function drawPose(p, colour, r) {
