@@ -4,6 +4,7 @@
 #include "host/shared/scaler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace host {
@@ -47,6 +48,37 @@ Area glass(int w, int h)
     return area;
 }
 
+// Whole multiples kx, ky of the picture's sides that fit the window, the pair whose shape is
+// nearest the 4:3 glass (by the ratio of the two shapes, either way round) and of those the
+// largest; centred. nullopt when the picture does not fit once.
+std::optional<Area> wholeMultiples(int width, int height, int windowWidth, int windowHeight)
+{
+    const int maxX = windowWidth / width;
+    const int maxY = windowHeight / height;
+    if (maxX < 1 || maxY < 1) {
+        return std::nullopt;
+    }
+    std::optional<Area> best;
+    double bestOff = 0.0;
+    for (int ky = 1; ky <= maxY; ++ky) {
+        // For this ky the best kx is one of the two around the exact 4:3 width, or the widest
+        // that fits.
+        const double exact = 4.0 * ky * height / (3.0 * width);
+        const int below = static_cast<int>(std::floor(exact));
+        for (const int candidate : {below, below + 1}) {
+            const int kx = std::clamp(candidate, 1, maxX);
+            const double off = std::abs(std::log((3.0 * kx * width) / (4.0 * ky * height)));
+            const long size = static_cast<long>(kx) * width * ky * height;
+            if (!best || off < bestOff || (off == bestOff && size > static_cast<long>(best->w) * best->h)) {
+                bestOff = off;
+                best = Area{(windowWidth - kx * width) / 2, (windowHeight - ky * height) / 2, kx * width,
+                            ky * height};
+            }
+        }
+    }
+    return best;
+}
+
 // a * weight / 256 + b * (256 - weight) / 256, each 8-bit component on its own.
 uint32_t mix(uint32_t a, uint32_t b, uint32_t weight)
 {
@@ -64,10 +96,8 @@ Area pictureArea(ScaleMode mode, int width, int height, int windowWidth, int win
         return Area{};
     }
     if (mode == ScaleMode::Integer) {
-        const int k = std::min(windowWidth / width, windowHeight / height);
-        if (k >= 1) {
-            return Area{(windowWidth - k * width) / 2, (windowHeight - k * height) / 2, k * width,
-                        k * height};
+        if (const std::optional<Area> whole = wholeMultiples(width, height, windowWidth, windowHeight)) {
+            return *whole;
         }
         // A window smaller than the picture: no whole multiple fits, so it is shown as the glass.
     }

@@ -8,8 +8,9 @@
 //            covers (nearest neighbour to a large whole multiple, then a linear filter down to
 //            the area, taken to its limit). No pixel is wider than another, and no edge is softer
 //            than one window pixel.
-//   integer: the largest whole multiple k that fits the window, k x k window pixels per display
-//            pixel, black around it.
+//   integer: whole multiples kx and ky that fit the window, kx x ky window pixels per display
+//            pixel, black around it: of the pairs that fit, the one whose shape is nearest the
+//            4:3 glass, and of those the largest (320x200 as 1280x1000 in 1920x1080).
 //   nearest: nearest neighbour to the 4:3 area: sharp, but columns and rows of two sizes.
 
 #include <cstdint>

@@ -10,8 +10,8 @@
 //            exactly; one that an edge crosses must mix the display pixels it covers by how much
 //            of it each covers (to within rounding). So every display pixel has the same pitch
 //            and at most one soft window pixel at each edge.
-//   integer: the largest whole multiple k that fits the window, centred; every window pixel must
-//            be the display pixel of its k x k block.
+//   integer: whole multiples kx, ky that fit the window, the pair nearest 4:3 and then the
+//            largest, centred; every window pixel must be the display pixel of its kx x ky block.
 //   nearest: the 4:3 area, read at the centre of each display pixel only (the window pixel there
 //            lies well inside the run that nearest-neighbour scaling gives it).
 // Without --window, PICTURE has the reference's size. The picture as read back (each display
@@ -78,10 +78,23 @@ Area glassArea(int w, int h)
     return area;
 }
 
+// Every pair of whole multiples that fits, tried in turn: the shape nearest 4:3 (the ratio of the
+// two shapes, either way round), then the largest.
 Area integerArea(int w, int h, int windowWidth, int windowHeight)
 {
-    const int k = std::min(windowWidth / w, windowHeight / h);
-    return Area{(windowWidth - k * w) / 2, (windowHeight - k * h) / 2, k * w, k * h};
+    Area best{};
+    double bestOff = 0.0;
+    for (int kx = 1; kx * w <= windowWidth; ++kx) {
+        for (int ky = 1; ky * h <= windowHeight; ++ky) {
+            const double ratio = (3.0 * kx * w) / (4.0 * ky * h);
+            const double off = ratio >= 1.0 ? ratio : 1.0 / ratio;
+            if (best.w == 0 || off < bestOff || (off == bestOff && kx * w * ky * h > best.w * best.h)) {
+                bestOff = off;
+                best = Area{(windowWidth - kx * w) / 2, (windowHeight - ky * h) / 2, kx * w, ky * h};
+            }
+        }
+    }
+    return best;
 }
 
 // The display pixels window pixel j of `to` covers along an axis of `from`: first and last.

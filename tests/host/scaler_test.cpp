@@ -54,10 +54,21 @@ TEST(PictureArea, WhereEachScalingPutsThePicture)
         {ScaleMode::Sharp, {400, 300}, {960, 720}, {0, 0, 960, 720}},
         {ScaleMode::Sharp, {320, 200}, {1000, 700}, {33, 0, 933, 700}},
         {ScaleMode::Nearest, {360, 360}, {700, 1000}, {0, 237, 700, 525}},
-        // The largest whole multiple that fits, square pixels, centred.
+        // Whole multiples on each axis, the pair whose shape is nearest 4:3, then the largest;
+        // centred. 400x300 is 4:3 at 2 x 2.
         {ScaleMode::Integer, {400, 300}, {1000, 700}, {100, 50, 800, 600}},
+        // 3 x 3 (16:10) is nearer 4:3 than 2 x 3 (16:15) and 3 x 2 (12:5).
         {ScaleMode::Integer, {320, 200}, {1000, 700}, {20, 50, 960, 600}},
-        {ScaleMode::Integer, {360, 360}, {1920, 1080}, {420, 0, 1080, 1080}},
+        {ScaleMode::Integer, {320, 200}, {960, 720}, {0, 60, 960, 600}},
+        // 4 x 5 (1.28), not 5 x 5 (1.6).
+        {ScaleMode::Integer, {320, 200}, {1920, 1080}, {320, 40, 1280, 1000}},
+        // 4:3 exactly: 4 x 3 and 5 x 4.
+        {ScaleMode::Integer, {360, 360}, {1920, 1080}, {240, 0, 1440, 1080}},
+        {ScaleMode::Integer, {256, 240}, {1920, 1080}, {320, 60, 1280, 960}},
+        // The width alone limits it: 2 x 2 (1.2) is nearer than 2 x 3 (0.8).
+        {ScaleMode::Integer, {320, 200}, {700, 1000}, {30, 300, 640, 400}},
+        // Once each way is the only pair.
+        {ScaleMode::Integer, {400, 300}, {799, 599}, {199, 149, 400, 300}},
         // Not even once: shown on the glass like the others.
         {ScaleMode::Integer, {400, 300}, {300, 300}, {0, 37, 300, 225}},
     };
@@ -80,10 +91,12 @@ TEST(Scaler, IntegerGivesEveryPixelExactlyKByK)
     for (const Size m : kModes) {
         for (const Size win : kWindows) {
             const Area a = host::pictureArea(ScaleMode::Integer, m.w, m.h, win.w, win.h);
-            const int k = a.w / m.w;
-            ASSERT_GE(k, 1);
-            ASSERT_EQ(a.w, k * m.w);
-            ASSERT_EQ(a.h, k * m.h);
+            const int kx = a.w / m.w;
+            const int ky = a.h / m.h;
+            ASSERT_GE(kx, 1);
+            ASSERT_GE(ky, 1);
+            ASSERT_EQ(a.w, kx * m.w);
+            ASSERT_EQ(a.h, ky * m.h);
             const platform::Picture p = noise(m.w, m.h);
             scaler.scale(p, ScaleMode::Integer, a, out);
             long wrong = 0;
@@ -91,7 +104,7 @@ TEST(Scaler, IntegerGivesEveryPixelExactlyKByK)
                 for (int x = 0; x < a.w; ++x) {
                     wrong +=
                         out[static_cast<size_t>(y) * static_cast<size_t>(a.w) + static_cast<size_t>(x)] !=
-                        at(p, x / k, y / k);
+                        at(p, x / kx, y / ky);
                 }
             }
             EXPECT_EQ(wrong, 0) << m.w << "x" << m.h << " in " << win.w << "x" << win.h;
