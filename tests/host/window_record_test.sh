@@ -20,6 +20,7 @@ waitS=60            # for anything to show: generous, for a loaded machine and t
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-window-record.XXXXXX")
 logs="$work/run/out*.txt"
 source "$(dirname "$(readlink -f "$0")")/window_run.sh"
+source "$(dirname "$(readlink -f "$0")")/window_shots.sh"
 
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
@@ -27,24 +28,6 @@ source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 mkdir "$work/run"
 ln -s "$data"/* "$work/run/"
 cd "$work/run"
-
-# Presses F12 and keeps the screenshot as shot-N.png, N the frame the program names for it.
-shots=0
-screenshot() {
-    local log=$1 before
-    before=$(grep -c ' shows frame ' "$log" || true)
-    xdotool key F12
-    waitUntil "screenshot line" eval '[ "$(grep -c " shows frame " "$log" || true)" -gt "$before" ]'
-    local line name frame
-    line=$(grep ' shows frame ' "$log" | tail -n 1)
-    name=$(sed -E 's/^velmora: (.*) shows frame ([0-9]+)$/\1/' <<<"$line")
-    frame=$(sed -E 's/^velmora: (.*) shows frame ([0-9]+)$/\2/' <<<"$line")
-    [ -f "$name" ] || fail "no screenshot $name"
-    mv "$name" "shot-$frame.png"
-    shots=$(( shots + 1 ))
-    # Screenshot names tell the second: the next one must not fall into the same one.
-    sleep 1.1
-}
 
 hold() {   # key seconds
     xdotool keydown "$1"
