@@ -143,6 +143,60 @@ std::string printStats(const Options& options)
     return yes(options.stats);
 }
 
+bool setMouseWalk(const char* value, Options& options, std::string& why)
+{
+    return flag(value, options.mouseWalk, why);
+}
+
+std::string printMouseWalk(const Options& options)
+{
+    return options.mouseWalk ? "on" : "off";
+}
+
+bool setKeys(const char* value, Options& options, std::string& why)
+{
+    const std::optional<KeySet> set = keySetFromName(value);
+    if (!set.has_value()) {
+        why = "is not pc or wasd";
+        return false;
+    }
+    options.keys = *set;
+    return true;
+}
+
+std::string printKeys(const Options& options)
+{
+    return keySetName(options.keys);
+}
+
+bool setBind(const char* value, Options& options, std::string& why)
+{
+    std::string note;
+    if (!parseBinding(value, options.bindings, why, note)) {
+        return false;
+    }
+    if (!note.empty()) {
+        options.notes.push_back(note + " (the later binding wins)");
+    }
+    return true;
+}
+
+// The bind lines as given, then every binding in force (the set's and the lines') as comments.
+std::string printBinds(const Options& options)
+{
+    std::string text;
+    for (const Binding& b : options.bindings.all()) {
+        text += "bind " + Bindings::text(b) + "\n";
+    }
+    text += std::string("# in force with keys = ") + keySetName(options.keys) +
+            (options.bindings.empty() ? "" : " and the bind lines") + ":\n";
+    const Bindings inForce = bindingsInForce(options.keys, options.bindings);
+    for (const Binding& b : inForce.all()) {
+        text += "#   " + Bindings::text(b) + "\n";
+    }
+    return text;
+}
+
 // Of a single run, so not settings the file holds.
 bool setRecord(const char* value, Options& options, std::string&)
 {
@@ -194,7 +248,10 @@ constexpr Row kOptions[] = {
     {"vsync",             nullptr, "on|off", "wait for the display's retrace to show (off)",     Action::Run,         setVsync, printVsync},
     {"mouse-sensitivity", nullptr, "N",      "mouse motion times N (1)",                         Action::Run,         setMouseSensitivity, printMouseSensitivity},
     {"no-mouse-grab",     nullptr, nullptr,  "never capture the mouse",                          Action::Run,         setNoMouseGrab, printNoMouseGrab},
+    {"mouse-walk",        nullptr, nullptr,  "the mouse walks and turns (yes); no: turns only",  Action::Run,         setMouseWalk, printMouseWalk},
+    {"keys",              nullptr, "SET",    "pc (default: the PC's own keys) or wasd",          Action::Run,         setKeys, printKeys},
     {"stats",             nullptr, nullptr,  "at the end, print the frame rate and input delay", Action::Run,         setStats, printStats},
+    {"bind",              nullptr, "KEY=PC", "KEY (host key, mouse or pad button) presses PC",   Action::Run,         setBind, printBinds},
     {"record",            nullptr, "FILE",   "write the walk to FILE as a replay script",        Action::Run,         setRecord, nullptr},
     {"play",              nullptr, "FILE",   "show the walk recorded in FILE (Esc ends it)",     Action::Run,         setPlay, nullptr},
     {"force",             nullptr, nullptr,  "let --record replace FILE, --play another level's", Action::Run,        setForce, nullptr},
@@ -267,22 +324,37 @@ std::vector<std::string> readConfig(const std::string& text, const std::string& 
             messages.push_back(where + "not a key = value line");
             continue;
         }
-        const std::string key = trim(content.substr(0, eq));
-        const std::string value = trim(content.substr(eq + 1));
+        std::string key = trim(content.substr(0, eq));
+        std::string value = trim(content.substr(eq + 1));
+        const std::string named = key;   // as the line names it, for the messages
+        // "bind HOSTKEY = PCKEY": the host key is part of the key.
+        const bool bindLine =
+            key.size() > 5 && key.compare(0, 4, "bind") == 0 && (key[4] == ' ' || key[4] == '\t');
+        if (bindLine) {
+            key = "bind";
+        }
         const Row* row = findLongOption<Options>(kOptions, key);
         // Commands and what belongs to one run (--record, --play) are not settings.
         if (row == nullptr || row->set == nullptr || row->print == nullptr) {
-            messages.push_back(where + "unknown setting \"" + key + "\"");
+            messages.push_back(where + "unknown setting \"" + named + "\"");
             continue;
         }
         if (value.empty()) {
-            messages.push_back(where + key + " has no value");
+            messages.push_back(where + named + " has no value");
             continue;
+        }
+        const std::string shown = named + " = " + value;
+        if (bindLine) {
+            value = trim(named.substr(5)) + "=" + value;
         }
         std::string why;
         if (!row->set(value.c_str(), options, why)) {
-            messages.push_back(where + key + " = " + value + ": the value " + why);
+            messages.push_back(where + shown + ": the value " + why);
         }
+        for (const std::string& note : options.notes) {
+            messages.push_back(where + note);
+        }
+        options.notes.clear();
     }
     return messages;
 }
@@ -314,7 +386,9 @@ std::string configText(const Options& options)
 {
     std::string text = "# velmora settings: key = value, the names of the command line's options\n";
     for (const Row& row : kOptions) {
-        if (row.print != nullptr) {
+        if (row.print == printBinds) {
+            text += printBinds(options);
+        } else if (row.print != nullptr) {
             text += std::string(row.name) + " = " + row.print(options) + "\n";
         }
     }
@@ -369,6 +443,18 @@ std::string helpText()
     text += "\nsettings file: " + path.value_or("$XDG_CONFIG_HOME/velmora/velmora.conf") +
             "\n  key = value lines with the names above (scale = integer, fullscreen = yes);\n"
             "  the command line wins over it; --fullscreen=no and the like turn a flag off.\n";
+    text += "\nkey sets (keys = SET, --keys SET):\n"
+            "  pc    the PC's own keys, as below\n"
+            "  wasd  W and S walk, A and D step sideways, the mouse turns, Q and E turn,\n"
+            "        the arrows as below, K the sky and L the floor (the PC's S and F)\n"
+            "\nbindings (bind KEY = PC[, PC] in the file, --bind KEY=PC[,PC]): KEY is a host key by\n"
+            "  the browser's KeyboardEvent.code name (KeyW, ShiftLeft, Numpad5, ArrowUp, Space),\n"
+            "  MouseLeft, MouseRight, MouseMiddle, or a pad button: PadA PadB PadX PadY PadBack\n"
+            "  PadStart PadLeftShoulder PadRightShoulder PadUp PadDown PadLeft PadRight. It then\n"
+            "  presses the PC keys named instead of its own; a key bound again takes the later\n"
+            "  binding. Keys not bound keep their meaning. A pad's A B X Y are floor, sky, help\n"
+            "  and esc, its shoulders eye-up and eye-down, unless bound. The PC keys:\n";
+    text += pcKeyHelp();
     text += "\nkeys:\n"
             "  keypad 8 / Up, keypad 2 / Down     walk forward, back\n"
             "  keypad 4 / Left, keypad 6 / Right  turn\n"
@@ -383,6 +469,8 @@ std::string helpText()
             "  Alt+Enter                          full screen on and off\n"
             "  F12                                save a screenshot (velmora-NNNN.png)\n"
             "  Ctrl+F10                           release the mouse (a click captures it)\n"
+            "  the mouse: turn and walk (--mouse-walk=no: turn only); right button held: step\n"
+            "  sideways and move the eye\n"
             "\ndata files: the program reads resource.dat, the texture bitmaps it names, zz.lbm,\n"
             "pal.lbm, clouds.dat and the mode register files (320x200.256 and so on) from the\n"
             "current folder; velmora-assets DIR writes them all.\n";

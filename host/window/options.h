@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/shared/bindings.h"
 #include "host/shared/option_table.h"
 #include "host/shared/scaler.h"
 
@@ -25,6 +26,11 @@ struct Options {
     bool vsync = false;
     double mouseSensitivity = 1.0;   // mickeys per unit of host mouse motion
     bool mouseGrab = true;           // capture the mouse on a click in the window
+    // The mouse's forward and back motion reaches the program; off, the mouse only turns.
+    bool mouseWalk = true;
+    // Which host key presses which PC key: a set, and the bind lines over it.
+    KeySet keys = KeySet::Pc;
+    Bindings bindings;
     // At the end of the run, one line of frame rate and input delay on standard output.
     bool stats = false;
     // Write every input the program sees to this file as a replay script.
@@ -43,6 +49,9 @@ struct Options {
     bool watch = false;
     // What the window's title names: the level's name, or its file's. Empty for the room.
     std::string levelTitle;
+    // What the reading of the settings has to say that is no error (a key bound twice), once
+    // each; the command line's, for the caller to print (readConfig returns the file's).
+    std::vector<std::string> notes;
 };
 
 // Parses argv[1..] over the options (which keep what they hold where nothing is given), through

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <string>
 
-#include "host/shared/keymap.h"
 #include "platform/scan_codes.h"
 #include "png/png.h"
 
@@ -24,7 +23,6 @@ namespace {
 
 using platform::scan::kBreakBit;
 using platform::scan::kEsc;
-using platform::scan::kExtendedPrefix;
 // However the wake-ups go, the window looks at its requests this often.
 constexpr int kEventWaitMs = 10;
 constexpr int kMaxScreenshots = 9999;
@@ -37,6 +35,17 @@ uint16_t mouseButtons()
     return static_cast<uint16_t>(((state & SDL_BUTTON_LMASK) != 0 ? 1 : 0) |
                                  ((state & SDL_BUTTON_RMASK) != 0 ? 2 : 0) |
                                  ((state & SDL_BUTTON_MMASK) != 0 ? 4 : 0));
+}
+
+// SDL's button number as a bit of the mouse driver's button state (0 left, 1 right, 2 middle).
+int mouseBit(uint8_t sdlButton)
+{
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+    }
 }
 
 }   // namespace
@@ -326,11 +335,11 @@ void SdlFrontEnd::handle(const SDL_Event& e)
             captureMouse(true);
             break;
         }
-        pushButtons(mouseButtons(), now);
+        mouseButton(e.button, now);
         break;
     case SDL_MOUSEBUTTONUP:
         if (mouseToProgram) {
-            pushButtons(mouseButtons(), now);
+            mouseButton(e.button, now);
         }
         break;
     case SDL_WINDOWEVENT:
@@ -339,6 +348,9 @@ void SdlFrontEnd::handle(const SDL_Event& e)
                 captureMouse(false);
                 // Buttons held as the focus went would otherwise stay down for the program.
                 pushButtons(0, now);
+                for (int bit = 0; bit < 3; ++bit) {
+                    pressBound({HostInput::Kind::Mouse, bit}, false, now);
+                }
             }
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && window_.fullscreen()) {
             captureMouse(true);
@@ -351,6 +363,13 @@ void SdlFrontEnd::handle(const SDL_Event& e)
         break;
     case SDL_CONTROLLERDEVICEREMOVED: controllerRemoved(e.cdevice.which, now); break;
     case SDL_CONTROLLERAXISMOTION: stick(now); break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (controller_ != nullptr &&
+            e.cbutton.which == SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_))) {
+            pressBound({HostInput::Kind::Pad, e.cbutton.button}, e.type == SDL_CONTROLLERBUTTONDOWN, now);
+        }
+        break;
     default: break;
     }
 }
@@ -360,7 +379,8 @@ void SdlFrontEnd::mouseMotion(const SDL_MouseMotionEvent& m, uint64_t atNs)
     InputEvent e;
     e.kind = InputEvent::Kind::MouseMotion;
     e.dx = mickeys(m.xrel, options_.mouseSensitivity, mouseRestX_);
-    e.dy = mickeys(m.yrel, options_.mouseSensitivity, mouseRestY_);
+    // Without mouse-walk the mouse only turns: its forward and back motion goes nowhere.
+    e.dy = options_.mouseWalk ? mickeys(m.yrel, options_.mouseSensitivity, mouseRestY_) : 0;
     if (e.dx != 0 || e.dy != 0) {
         push(e, atNs);
     }
@@ -403,16 +423,41 @@ void SdlFrontEnd::key(const SDL_KeyboardEvent& e)
     if (down && e.repeat == 0) {
         keyPresses_.fetch_add(1);
     }
-    const Set1Key k = set1FromUsb(e.keysym.scancode);
-    if (k.code == 0) {
+    // Held keys repeat as makes, as the keyboard itself sends them.
+    pressBound({HostInput::Kind::Key, static_cast<int>(e.keysym.scancode)}, down, steadyNs());
+}
+
+bool SdlFrontEnd::pressBound(const HostInput& input, bool down, uint64_t atNs)
+{
+    std::vector<uint8_t> bytes;
+    if (!keys_.press(input, down, bytes)) {
+        return false;
+    }
+    for (const uint8_t b : bytes) {
+        pushKey(b, atNs);
+    }
+    return true;
+}
+
+uint16_t SdlFrontEnd::unboundMouseButtons() const
+{
+    uint16_t buttons = mouseButtons();
+    for (int bit = 0; bit < 3; ++bit) {
+        if (keys_.bound({HostInput::Kind::Mouse, bit})) {
+            buttons = static_cast<uint16_t>(buttons & ~(1u << bit));
+        }
+    }
+    return buttons;
+}
+
+void SdlFrontEnd::mouseButton(const SDL_MouseButtonEvent& e, uint64_t atNs)
+{
+    const int bit = mouseBit(e.button);
+    // A bound button presses its keys and is no mouse button for the program.
+    if (bit >= 0 && pressBound({HostInput::Kind::Mouse, bit}, e.type == SDL_MOUSEBUTTONDOWN, atNs)) {
         return;
     }
-    const uint64_t now = steadyNs();
-    // Held keys repeat as makes, as the keyboard itself sends them.
-    if (k.extended) {
-        pushKey(kExtendedPrefix, now);
-    }
-    pushKey(down ? k.code : static_cast<uint8_t>(k.code | kBreakBit), now);
+    pushButtons(unboundMouseButtons(), atNs);
 }
 
 void SdlFrontEnd::screenshot(const platform::Picture& picture, long walkFrame)

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "host/shared/bindings.h"
 #include "host/window/input_queue.h"
 #include "host/window/latest_frame.h"
 #include "host/window/options.h"
@@ -20,7 +21,11 @@ namespace host {
 class SdlFrontEnd {
 public:
     SdlFrontEnd(const Options& options, InputQueue& input, LatestFrame& frames)
-        : options_(options), input_(input), frames_(frames), levelTitle_(options.levelTitle)
+        : options_(options),
+          input_(input),
+          frames_(frames),
+          keys_(bindingsInForce(options.keys, options.bindings)),
+          levelTitle_(options.levelTitle)
     { }
     ~SdlFrontEnd();
     SdlFrontEnd(const SdlFrontEnd&) = delete;
@@ -72,6 +77,12 @@ private:
     void push(InputEvent e, uint64_t atNs);
     void pushKey(uint8_t scanCode, uint64_t atNs);
     void pushButtons(uint16_t buttons, uint64_t atNs);
+    // A host input through the bindings: its PC keys' bytes to the machine; false when it
+    // sends no key.
+    bool pressBound(const HostInput& input, bool down, uint64_t atNs);
+    void mouseButton(const SDL_MouseButtonEvent& e, uint64_t atNs);
+    // The buttons held that are the program's mouse buttons, not bound to keys.
+    uint16_t unboundMouseButtons() const;
     bool openController();
     void controllerRemoved(SDL_JoystickID id, uint64_t atNs);
     void stick(uint64_t atNs);
@@ -81,6 +92,7 @@ private:
     LatestFrame& frames_;
     SdlWindow window_;
     SDL_GameController* controller_ = nullptr;
+    KeyTranslator keys_;
     platform::Picture shown_;   // the picture on display, for screenshots
     long shownFrame_ = -1;      // its frame of the walk, or -1
     platform::Picture shot_;    // a screenshot the machine took

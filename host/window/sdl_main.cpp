@@ -61,6 +61,9 @@ int main(int argc, char** argv)
     }
     const host::ParseResult parsed =
         host::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options);
+    for (const std::string& note : options.notes) {
+        std::fprintf(stderr, "velmora: --bind: %s\n", note.c_str());
+    }
     switch (parsed.action) {
     case host::Action::Help: std::fputs(host::helpText().c_str(), stdout); return 0;
     case host::Action::Version: std::fputs(host::versionLine().c_str(), stdout); return 0;

@@ -137,6 +137,25 @@ TEST(CommandLine, SettingsAndTheirValues)
         {{"--no-mouse-grab"}, "no-mouse-grab = yes"},
         {{}, "stats = no"},
         {{"--stats"}, "stats = yes"},
+        {{}, "mouse-walk = on"},
+        {{"--mouse-walk=no"}, "mouse-walk = off"},
+        {{"--mouse-walk=off"}, "mouse-walk = off"},
+        {{"--mouse-walk=sideways"}, nullptr},
+        {{}, "keys = pc"},
+        {{"--keys", "wasd"}, "keys = wasd"},
+        {{"--keys=WASD"}, nullptr},
+        {{"--keys", "arrows"}, nullptr},
+        {{"--bind", "KeyW=up"}, "bind KeyW = up"},
+        {{"--bind=Numpad5 = turn-around"}, "bind Numpad5 = turn-around"},
+        {{"--bind", "MouseMiddle=floor,sky"}, "bind MouseMiddle = floor, sky"},
+        {{"--bind", "PadA=none"}, "bind PadA = none"},
+        {{"--bind", "ShiftLeft=up", "--bind", "ShiftLeft=down"}, "bind ShiftLeft = down"},
+        {{"--bind", "KeyW"}, nullptr},
+        {{"--bind", "Keyw=up"}, nullptr},
+        {{"--bind", "KeyW=jump"}, nullptr},
+        {{"--bind", "F12=floor"}, nullptr},
+        {{"--bind", "KeyW=up,"}, nullptr},
+        {{"--bind", "KeyW=up,none"}, nullptr},
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(joined(c.args));
@@ -210,6 +229,96 @@ TEST(ConfigFile, WhatIsPrintedReadsBackToTheSameSettingsAndTheCommandLineWins)
     EXPECT_EQ(read.windowWidth, 800);   // the file's, where the command line says nothing
 }
 
+// Bind lines in the file: "bind HOSTKEY = PCKEY[, PCKEY]".
+TEST(ConfigFile, BindLines)
+{
+    struct BindCase {
+        const char* line;
+        const char* message;   // the whole message for a bad line or a note; nullptr: none
+        const char* inForce;   // a binding in force afterwards (bindingsInForce's text); or nullptr
+    };
+    const BindCase cases[] = {
+        {"bind KeyW = up", nullptr, "KeyW = up"},
+        {"bind\tSpace = floor, sky", nullptr, "Space = floor, sky"},
+        {"bind ArrowUp=strafe-left", nullptr, "ArrowUp = strafe-left"},
+        {"bind MouseRight = esc", nullptr, "MouseRight = esc"},
+        {"bind PadStart = help", nullptr, "PadStart = help"},
+        {"bind PadA = none", nullptr, "PadA = none"},
+        {"bind Numpad5 = kp-plus", nullptr, "Numpad5 = kp-plus"},
+        {"bind keyw = up",
+         "f:1: bind keyw = up: the value names no host key, mouse button or pad button \"keyw\" "
+         "(keys by their KeyboardEvent.code names: KeyW, ShiftLeft, Numpad5)",
+         nullptr},
+        {"bind KeyW = walk", "f:1: bind KeyW = walk: the value names no PC key \"walk\" (--help lists them)",
+         nullptr},
+        {"bind KeyW =", "f:1: bind KeyW has no value", nullptr},
+        {"bind = KeyW", "f:1: bind = KeyW: the value is not HOSTKEY=PCKEY", nullptr},
+        {"bind KeyW = up,,down", "f:1: bind KeyW = up,,down: the value has an empty PC key name", nullptr},
+        {"binds KeyW = up", "f:1: unknown setting \"binds KeyW\"", nullptr},
+    };
+    for (const BindCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        host::Options options;
+        const std::vector<std::string> messages = host::readConfig(c.line, "f", options);
+        if (c.message == nullptr) {
+            EXPECT_TRUE(messages.empty()) << messages.front();
+        } else {
+            EXPECT_EQ(messages, std::vector<std::string>{c.message});
+            EXPECT_TRUE(options.bindings.empty());
+        }
+        if (c.inForce != nullptr) {
+            const host::Bindings inForce = host::bindingsInForce(options.keys, options.bindings);
+            bool found = false;
+            for (const host::Binding& b : inForce.all()) {
+                found = found || host::Bindings::text(b) == c.inForce;
+            }
+            EXPECT_TRUE(found) << c.inForce;
+        }
+    }
+}
+
+// The same key bound twice: the later binding wins, and that is said once, where it happens.
+TEST(ConfigFile, AKeyBoundTwiceTakesTheLaterBindingAndSaysSoOnce)
+{
+    host::Options options;
+    const std::vector<std::string> messages =
+        host::readConfig("bind KeyW = up\nbind KeyQ = left\nbind KeyW = floor\n", "f", options);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              "f:3: KeyW is bound again: KeyW = floor replaces KeyW = up (the later binding wins)");
+    ASSERT_EQ(options.bindings.all().size(), 2u);
+    EXPECT_EQ(host::Bindings::text(options.bindings.all()[0]), "KeyW = floor");
+    EXPECT_TRUE(options.notes.empty());
+
+    // On the command line, over the file: the note waits in the options for the caller.
+    ASSERT_EQ(host::parseCommandLine({"--bind", "KeyW=sky"}, options).action, Action::Run);
+    ASSERT_EQ(options.notes.size(), 1u);
+    EXPECT_NE(options.notes[0].find("KeyW = sky replaces KeyW = floor"), std::string::npos);
+}
+
+// What is printed and saved: the bind lines, which read back to the same bindings, and every
+// binding in force as a comment.
+TEST(ConfigFile, BindingsPrintedReadBackAndShowWhatIsInForce)
+{
+    host::Options saved;
+    ASSERT_EQ(host::parseCommandLine({"--keys", "wasd", "--bind", "KeyW=floor", "--bind",
+                                      "MouseLeft=up,eye-up", "--mouse-walk=no"},
+                                     saved)
+                  .action,
+              Action::Run);
+    const std::string text = host::configText(saved);
+    for (const char* line : {"\nkeys = wasd\n", "\nmouse-walk = off\n", "\nbind KeyW = floor\n",
+                             "\nbind MouseLeft = up, eye-up\n", "\n#   KeyW = floor\n",
+                             "\n#   KeyA = strafe-left\n", "\n#   KeyK = sky\n", "\n#   PadY = esc\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << " not in\n" << text;
+    }
+    // The set's own W is replaced, not listed beside the bind line's.
+    EXPECT_EQ(text.find("#   KeyW = up"), std::string::npos) << text;
+    host::Options read;
+    EXPECT_TRUE(host::readConfig(text, "velmora.conf", read).empty());
+    EXPECT_EQ(host::configText(read), text);
+}
+
 TEST(CommandLine, HelpNamesEveryOptionOfTheUsageLine)
 {
     const std::string usage = host::usageLine();
@@ -222,6 +331,21 @@ TEST(CommandLine, HelpNamesEveryOptionOfTheUsageLine)
                             help.find(", " + name, usage.size()) != std::string::npos;
         EXPECT_TRUE(listed) << name << " has no help line";
     }
+}
+
+// Every PC key a binding can name is in the help, with the two sets.
+TEST(CommandLine, HelpListsThePcKeysAndTheSets)
+{
+    const std::string help = host::helpText();
+    for (const host::PcKey& k : host::pcKeys()) {
+        const std::string name = k.name;
+        const bool listed = help.find(" " + name + " ") != std::string::npos ||
+                            help.find(" " + name + "\n") != std::string::npos ||
+                            help.find(" " + name + ";") != std::string::npos;
+        EXPECT_TRUE(listed) << name;
+    }
+    EXPECT_NE(help.find("  wasd  W and S walk"), std::string::npos);
+    EXPECT_NE(help.find("--bind KEY=PC"), std::string::npos);
 }
 
 }   // namespace
