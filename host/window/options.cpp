@@ -439,6 +439,11 @@ std::string helpText()
             "      without it the program shows a menu on the window's text screen, or with --play\n"
             "      the mode the recording names.\n\noptions:\n";
     text += optionLinesOf<Options>(kOptions);
+    text += "\nscaling: sharp fills the largest 4:3 area, every display pixel the same size, one\n"
+            "  soft window pixel at most at its edges; integer shows each display pixel as a whole\n"
+            "  number of window pixels across and down, the pair that fits with the shape nearest\n"
+            "  4:3 (320x200 as 1280x1000 in 1920x1080); nearest fills the 4:3 area with the\n"
+            "  nearest display pixel, rows and columns of two sizes.\n";
     const std::optional<std::string> path = configPath();
     text += "\nsettings file: " + path.value_or("$XDG_CONFIG_HOME/velmora/velmora.conf") +
             "\n  key = value lines with the names above (scale = integer, fullscreen = yes);\n"
