@@ -2,7 +2,7 @@
 
 #include "host/window/sdl_window.h"
 
-#include "host/window/icon.h"
+#include "host/shared/icon.h"
 
 namespace host {
 

@@ -1,6 +1,6 @@
 #pragma once
-// The window's icon, drawn here: a corridor of brick walls running to a bright far end, seen
-// from its floor.
+// The program's icon, the window's and the page's, drawn here: a corridor of brick walls running
+// to a bright far end, seen from its floor.
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 // The window's icon: a one-point perspective of a corridor, as the walk itself looks down one.
 
-#include "host/window/icon.h"
+#include "host/shared/icon.h"
 
 #include <algorithm>
 #include <cstdlib>
