@@ -440,6 +440,27 @@ bool programUsesKey(uint8_t code)
     return false;
 }
 
+std::string usedHostKeys(const KeyTranslator& keys)
+{
+    std::string text;
+    auto add = [&](int usb) {
+        const HostInput input{HostInput::Kind::Key, usb};
+        for (const Set1Key& k : keys.keysOf(input)) {
+            if (programUsesKey(k.code)) {
+                text += (text.empty() ? "" : " ") + hostInputName(input) + ":" + std::to_string(usb);
+                return;
+            }
+        }
+    };
+    for (int usb = 0x04; usb <= 0x1D; ++usb) {
+        add(usb);
+    }
+    for (const NamedKey& k : kKeyNames) {
+        add(k.usb);
+    }
+    return text;
+}
+
 std::string pcKeyHelp()
 {
     std::string text;

@@ -105,11 +105,10 @@ public:
     bool press(const HostInput& input, bool down, std::vector<uint8_t>& bytes);
     bool bound(const HostInput& input) const { return inForce_.find(input) != nullptr; }
     const Bindings& inForce() const { return inForce_; }
-
-private:
     // The PC keys a host input sends: its binding's, or for an unbound key its own.
     std::vector<Set1Key> keysOf(const HostInput& input) const;
 
+private:
     Bindings inForce_;
     std::vector<HostInput> held_;
     uint8_t pcHeld_[128] = {};   // host inputs holding each PC key down
@@ -117,6 +116,11 @@ private:
 
 // Whether the program acts on this set-1 code: the walk's keys and the menu's digits.
 bool programUsesKey(uint8_t code);
+
+// The host keys by name whose PC keys the program acts on, through these bindings: "NAME:USB"
+// with the USB usage code in decimal, separated by blanks. The page takes these keys from the
+// browser and leaves it all others.
+std::string usedHostKeys(const KeyTranslator& keys);
 
 // The PC key names and their meanings, for --help and the manual.
 std::string pcKeyHelp();

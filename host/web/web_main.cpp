@@ -4,7 +4,7 @@
 // input events; they are taken here at each wait and at each frame's start and reach the machine
 // through FrameInput, as the window's do: at frame boundaries, recorded with --record and
 // replaced by a recording's with --play. The page's address gives the command line (the mode,
-// --record, --play, --mouse-sensitivity); the files are in the page's memory file system, the
+// --record, --play, --mouse-sensitivity, --keys, --bind, --mouse-walk); the files are in the page's memory file system, the
 // page hands them in and takes the recording out. Each retrace's picture goes to the page as
 // RGBA for its canvas. A front end as CONTRIBUTING.md's "A front end" says.
 
@@ -21,10 +21,11 @@
 #include <vector>
 
 #include "app/velmora.h"
+#include "host/shared/bindings.h"
 #include "host/shared/clock.h"
 #include "host/shared/frame_input.h"
 #include "host/shared/host_input.h"
-#include "host/shared/keymap.h"
+#include "host/shared/icon.h"
 #include "host/shared/option_table.h"
 #include "host/shared/recording_header.h"
 #include "host/shared/script.h"
@@ -47,6 +48,8 @@ enum EventKind : int32_t {
     kButtons = 3,   // bit 0 left, 1 right, 2 middle
     kStick = 4,     // x, y in 1/32767, 1 while a gamepad is there
     kShot = 5,      // keep the picture on display at the next frame's start
+    kPad = 6,       // the pad's buttons, bit n for PadButton n
+    kPcKey = 7,     // a PC key by its index in pcKeys(), 1 for down or 0 for up (touch controls)
 };
 
 // The page's command line, from its address.
@@ -57,6 +60,9 @@ struct WebOptions {
     double mouseSensitivity = 1.0;
     // A level file of the bundle; absent, the page's shared level (#level=) or the built-in room.
     std::optional<std::string> levelPath;
+    bool mouseWalk = true;
+    host::KeySet keys = host::KeySet::Pc;
+    host::Bindings bindings;
 };
 
 constexpr double kMaxMouseSensitivity = 100.0;
@@ -84,14 +90,67 @@ bool setMouseSensitivity(const char* value, WebOptions& options, std::string& wh
     return host::option::factor(value, kMaxMouseSensitivity, options.mouseSensitivity, why);
 }
 
+bool setMouseWalk(const char* value, WebOptions& options, std::string& why)
+{
+    return host::option::flag(value, options.mouseWalk, why);
+}
+
+bool setKeys(const char* value, WebOptions& options, std::string& why)
+{
+    const std::optional<host::KeySet> set = host::keySetFromName(value);
+    if (!set.has_value()) {
+        why = "is not pc or wasd";
+        return false;
+    }
+    options.keys = *set;
+    return true;
+}
+
+// A key bound again takes the later binding; the console says so.
+bool setBind(const char* value, WebOptions& options, std::string& why)
+{
+    std::string note;
+    if (!host::parseBinding(value, options.bindings, why, note)) {
+        return false;
+    }
+    if (!note.empty()) {
+        std::fprintf(stderr, "velmora: --bind: %s (the later binding wins)\n", note.c_str());
+    }
+    return true;
+}
+
 // clang-format off
 constexpr host::OptionRow<WebOptions> kOptions[] = {
     {"record",            nullptr, "FILE", "write the walk to FILE as a replay script",    host::Action::Run, setRecord, nullptr},
     {"play",              nullptr, "FILE", "show the walk recorded in FILE (Esc ends it)", host::Action::Run, setPlay, nullptr},
     {"mouse-sensitivity", nullptr, "N",    "mouse motion times N (1)",                     host::Action::Run, setMouseSensitivity, nullptr},
     {"level",             nullptr, "FILE", "walk the world of the level FILE",             host::Action::Run, setLevel, nullptr},
+    {"mouse-walk",        nullptr, nullptr, "the mouse walks and turns (yes); no: turns only", host::Action::Run, setMouseWalk, nullptr},
+    {"keys",              nullptr, "SET",    "pc (the PC's own keys) or wasd",               host::Action::Run, setKeys, nullptr},
+    {"bind",              nullptr, "KEY=PC", "KEY presses the PC keys PC",                   host::Action::Run, setBind, nullptr},
 };
 // clang-format on
+
+// The key list: every key binding in force, with what its first PC key does.
+std::string keyList(const host::Bindings& inForce)
+{
+    std::string text;
+    for (const host::Binding& b : inForce.all()) {
+        if (b.input.kind != host::HostInput::Kind::Key) {
+            continue;
+        }
+        std::string keys;
+        std::string does = "nothing";
+        for (const int k : b.pcKeys) {
+            keys += (keys.empty() ? "" : ", ") + std::string(host::pcKeys()[k].name);
+            if (host::pcKeys()[k].does != nullptr && does == "nothing") {
+                does = host::pcKeys()[k].does;
+            }
+        }
+        text += host::hostInputName(b.input) + "\t" + (keys.empty() ? "none" : keys) + "\t" + does + "\n";
+    }
+    return text;
+}
 
 // clang-format off
 EM_JS(int32_t, webNextEvent, (int32_t* out), {
@@ -157,6 +216,21 @@ EM_JS(void, webSetTitle, (const char* title), {
     document.title = UTF8ToString(title);
 });
 
+// What the page needs of the bindings in force: the host keys the program takes ("NAME:USB ..."),
+// the key bindings as lines "HOSTKEY\tPCKEY, PCKEY\tWHAT IT DOES" for the key list, and the PC
+// keys' names in index order, for the touch controls.
+EM_JS(void, webKeys, (const char* used, const char* list, const char* pcNames), {
+    if (Module.velmoraKeys) {
+        Module.velmoraKeys(UTF8ToString(used), UTF8ToString(list), UTF8ToString(pcNames));
+    }
+});
+
+EM_JS(void, webIcon, (const uint8_t* rgba, int size), {
+    if (Module.velmoraIcon) {
+        Module.velmoraIcon(HEAPU8.slice(rgba, rgba + size * size * 4), size);
+    }
+});
+
 EM_JS(void, webEnded, (int status), {
     if (Module.velmoraEnded) {
         Module.velmoraEnded(status);
@@ -166,7 +240,17 @@ EM_JS(void, webEnded, (int status), {
 
 class WebHost : public platform::Host {
 public:
-    explicit WebHost(double mouseSensitivity) : mouseSensitivity_(mouseSensitivity) { }
+    explicit WebHost(const WebOptions& options)
+        : keys_(host::bindingsInForce(options.keys, options.bindings)),
+          mouseSensitivity_(options.mouseSensitivity),
+          mouseWalk_(options.mouseWalk)
+    {
+        std::string names;
+        for (const host::PcKey& k : host::pcKeys()) {
+            names += (names.empty() ? "" : " ") + std::string(k.name);
+        }
+        webKeys(host::usedHostKeys(keys_).c_str(), keyList(keys_.inForce()).c_str(), names.c_str());
+    }
 
     void attach(platform::Machine& machine)
     {
@@ -303,14 +387,15 @@ private:
             case kMotion:
                 event.kind = host::InputEvent::Kind::MouseMotion;
                 event.dx = host::mickeys(e[1], mouseSensitivity_, mouseRestX_);
-                event.dy = host::mickeys(e[2], mouseSensitivity_, mouseRestY_);
+                // Without mouse-walk the mouse only turns: its forward and back motion goes nowhere.
+                event.dy = mouseWalk_ ? host::mickeys(e[2], mouseSensitivity_, mouseRestY_) : 0;
                 if (event.dx == 0 && event.dy == 0) {
                     continue;
                 }
                 break;
             case kButtons:
                 event.kind = host::InputEvent::Kind::MouseButtons;
-                event.buttons = static_cast<uint16_t>(e[1] & 7);
+                event.buttons = mouseButtons(static_cast<uint16_t>(e[1] & 7));
                 break;
             case kStick:
                 event.kind = host::InputEvent::Kind::Joystick;
@@ -319,6 +404,8 @@ private:
                 event.y = axis(e[2]);
                 break;
             case kShot: shotWanted_ = true; continue;
+            case kPad: padButtons(static_cast<uint32_t>(e[1])); continue;
+            case kPcKey: pcKey(e[1], e[2] != 0); continue;
             default: continue;
             }
             give(event);
@@ -339,12 +426,57 @@ private:
     }
 
     // Held keys repeat as makes, as the keyboard itself sends them.
-    void key(int32_t usbCode, bool down)
+    void key(int32_t usbCode, bool down) { press({host::HostInput::Kind::Key, usbCode}, down); }
+
+    // A host input's PC keys through the bindings, as set-1 bytes.
+    void press(const host::HostInput& input, bool down)
     {
-        const host::Set1Key k = host::set1FromUsb(usbCode);
-        if (k.code == 0) {
+        bytes_.clear();
+        keys_.press(input, down, bytes_);
+        for (const uint8_t b : bytes_) {
+            host::InputEvent event;
+            event.scanCode = b;
+            give(event);
+        }
+    }
+
+    // A bound button presses its keys and is no mouse button for the program: the buttons left.
+    uint16_t mouseButtons(uint16_t buttons)
+    {
+        uint16_t passed = buttons;
+        for (int bit = 0; bit < 3; ++bit) {
+            const host::HostInput input{host::HostInput::Kind::Mouse, bit};
+            if (!keys_.bound(input)) {
+                continue;
+            }
+            passed = static_cast<uint16_t>(passed & ~(1u << bit));
+            const bool down = (buttons & (1u << bit)) != 0;
+            if (down != ((mouseHeld_ & (1u << bit)) != 0)) {
+                press(input, down);
+            }
+        }
+        mouseHeld_ = buttons;
+        return passed;
+    }
+
+    void padButtons(uint32_t buttons)
+    {
+        for (int b = 0; b < host::kPadButtons; ++b) {
+            const bool down = (buttons & (1u << b)) != 0;
+            if (down != ((padHeld_ & (1u << b)) != 0)) {
+                press({host::HostInput::Kind::Pad, b}, down);
+            }
+        }
+        padHeld_ = buttons;
+    }
+
+    // The touch controls' keys, the PC's own.
+    void pcKey(int32_t index, bool down)
+    {
+        if (index < 0 || static_cast<size_t>(index) >= host::pcKeys().size()) {
             return;
         }
+        const host::Set1Key k = host::pcKeys()[static_cast<size_t>(index)].key;
         host::InputEvent event;
         if (k.extended) {
             event.scanCode = kExtendedPrefix;
@@ -357,7 +489,12 @@ private:
     platform::Machine* machine_ = nullptr;
     std::unique_ptr<host::FrameInput> frameInput_;
     host::InputState inputState_;
+    host::KeyTranslator keys_;
+    std::vector<uint8_t> bytes_;
+    uint16_t mouseHeld_ = 0;
+    uint32_t padHeld_ = 0;
     double mouseSensitivity_ = 1.0;
+    bool mouseWalk_ = true;
     double mouseRestX_ = 0.0;   // the fractions of a mickey that sensitivity leaves over
     double mouseRestY_ = 0.0;
     bool shotWanted_ = false;
@@ -411,6 +548,13 @@ std::optional<host::RecordedLevel> levelOfRun(WebOptions& options)
 
 int main(int argc, char** argv)
 {
+    // The page's icon is the window's.
+    std::vector<uint8_t> icon;
+    for (const uint32_t p : host::drawIcon()) {
+        icon.insert(icon.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
+                                 static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 24)});
+    }
+    webIcon(icon.data(), host::kIconSize);
     WebOptions options;
     const host::ParseResult parsed =
         host::parseOptions<WebOptions>(kOptions, std::vector<std::string>(argv + 1, argv + argc), options);
@@ -458,7 +602,7 @@ int main(int argc, char** argv)
 
     int status = 0;
     {
-        WebHost web(options.mouseSensitivity);
+        WebHost web(options);
         platform::Machine machine(web);
         web.attach(machine);
         webedit::attach(machine);

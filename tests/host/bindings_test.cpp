@@ -226,4 +226,40 @@ TEST(Bindings, KeysTheProgramUses)
     }
 }
 
+// The host keys the page takes from the browser: those whose PC keys the program acts on.
+TEST(Bindings, HostKeysThePageTakes)
+{
+    struct Case {
+        host::KeySet set;
+        std::vector<const char*> binds;
+        std::vector<const char*> taken;
+        std::vector<const char*> left;
+    };
+    const Case cases[] = {
+        {host::KeySet::Pc,
+         {},
+         {"KeyS:22", "KeyF:9", "KeyH:11", "KeyJ:13", "Escape:41", "ArrowUp:82", "Numpad5:93", "Digit7:36",
+          "Comma:54", "Home:74"},
+         {"KeyW:", "Tab:", "F5:", "F11:", "F1:", "Space:", "Backspace:", "Enter:", "F12:"}},
+        {host::KeySet::Wasd, {}, {"KeyW:26", "KeyA:4", "KeyD:7", "KeyK:14", "KeyL:15", "KeyS:22"}, {"Tab:"}},
+        {host::KeySet::Pc, {"Space=floor", "KeyS=none"}, {"Space:44"}, {"KeyS:"}},
+    };
+    for (const Case& c : cases) {
+        host::Bindings b;
+        for (const char* line : c.binds) {
+            std::string why;
+            std::string note;
+            ASSERT_TRUE(host::parseBinding(line, b, why, note)) << why;
+        }
+        const std::string used =
+            " " + host::usedHostKeys(host::KeyTranslator(host::bindingsInForce(c.set, b))) + " ";
+        for (const char* k : c.taken) {
+            EXPECT_NE(used.find(std::string(" ") + k + " "), std::string::npos) << k << " not in" << used;
+        }
+        for (const char* k : c.left) {
+            EXPECT_EQ(used.find(std::string(" ") + k), std::string::npos) << k << " in" << used;
+        }
+    }
+}
+
 }   // namespace
