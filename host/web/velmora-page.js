@@ -6,6 +6,11 @@
 //   ?mode=N                 the mode (0 to 6); without it the PC's text screen shows the menu
 //   ?record                 record the walk; when it ends the recording is saved (a download)
 //   ?mouse-sensitivity=N    mouse motion times N, as the window's --mouse-sensitivity
+//   ?mouse-walk=no          the mouse only turns, as the window's --mouse-walk=no
+//   ?keys=pc|wasd           the key set, as the window's --keys
+//   ?bind=HOSTKEY=PCKEY     a binding, as the window's --bind (as often as wanted)
+//   ?touch=1                the touch controls without a touch screen
+//   ?scale=integer          whole multiples of the picture's pixels instead of sharp scaling
 //   #play=RECORDING         play a recording (its text, URI-encoded); a recording file dropped
 //                           on the page opens the page so
 //   ?level=NAME             walk the world of NAME, a level file of the page's bundle
@@ -18,36 +23,20 @@
 
 (() => {
     // Event kinds of the queue, as web_main.cpp reads them.
-    const kKey = 1, kMotion = 2, kButtons = 3, kStick = 4, kShot = 5;
+    const kKey = 1, kMotion = 2, kButtons = 3, kStick = 4, kShot = 5, kPad = 6, kPcKey = 7;
     // The files of the program's command line, in its memory file system.
     const kRecordingFile = '/velmora-recording.txt', kPlayFile = '/velmora-play.txt';
 
-    // KeyboardEvent.code to the USB usage code that the window's key table (host/shared/keymap.cpp)
-    // turns into set-1 scan codes.
-    const kUsb = {
-        Enter: 0x28, Escape: 0x29, Backspace: 0x2a, Tab: 0x2b, Space: 0x2c, Minus: 0x2d, Equal: 0x2e,
-        BracketLeft: 0x2f, BracketRight: 0x30, Backslash: 0x31, Semicolon: 0x33, Quote: 0x34,
-        Backquote: 0x35, Comma: 0x36, Period: 0x37, Slash: 0x38,
-        Home: 0x4a, PageUp: 0x4b, End: 0x4d, PageDown: 0x4e,
-        ArrowRight: 0x4f, ArrowLeft: 0x50, ArrowDown: 0x51, ArrowUp: 0x52,
-        NumpadSubtract: 0x56, NumpadAdd: 0x57, NumpadDecimal: 0x63,
-        ControlLeft: 0xe0, ShiftLeft: 0xe1, AltLeft: 0xe2, ShiftRight: 0xe5,
-    };
-    for (let i = 0; i < 26; ++i) {
-        kUsb['Key' + String.fromCharCode(65 + i)] = 0x04 + i;
-    }
-    for (let i = 1; i <= 9; ++i) {
-        kUsb['Digit' + i] = 0x1d + i;
-        kUsb['Numpad' + i] = 0x58 + i;
-    }
-    kUsb.Digit0 = 0x27;
-    kUsb.Numpad0 = 0x62;
-    for (let i = 1; i <= 11; ++i) {
-        kUsb['F' + i] = 0x39 + i;
-    }
+    const query = new URLSearchParams(location.search);
+    const wholePixels = query.get('scale') === 'integer';
+
+    // KeyboardEvent.code to the USB usage code, for the keys the program acts on; the program
+    // tells them (velmoraKeys) once it has read the bindings. Every other key is the browser's.
+    let usbOf = new Map();
+    let pcKeyNames = [];
 
     const $ = (id) => document.getElementById(id);
-    const screen = $('screen'), canvas = $('picture'), status = $('status');
+    const screen = $('screen'), canvas = $('picture'), glass = $('glass'), status = $('status');
     const fullscreenButton = $('fullscreen');
 
     const state = window.velmora = {
@@ -64,13 +53,21 @@
         // Keeps the picture on display at the next frame's start: the replay runner's picture
         // of the frame that has just ended.
         shot: () => { push(kShot); },
+
+        drawn: 0,             // pictures drawn on the page
+        glass: null,          // { width, height, roomWidth, roomHeight, dpr } of the picture's area
+        downloads: [],        // the names of the F12 screenshots handed to the browser
+        keyList: [],          // [host key, PC keys, what they do] of the key bindings in force
+        touch: false,         // the touch controls are shown
+        stickHeld: [],        // the PC keys the touch stick holds down
+        dragged: 0,           // mickeys of turn the touch drags have sent
+        redraw: null,         // draws the picture on the page at once
     };
 
     // The command line, from the address. A page around this one (edit.html) may set the mode
     // and level that its address lacks:
     // window.velmoraPageDefaults = { mode, level (a file of the bundle), sharedLevel (bytes) }.
     const defaults = window.velmoraPageDefaults || {};
-    const query = new URLSearchParams(location.search);
     const mode = query.get('mode') ?? defaults.mode ?? null;
     state.mode = mode;
     const playText = location.hash.startsWith('#play=')
@@ -90,6 +87,15 @@
     if (levelName !== null) {
         programArguments.push(`--level=${levelName}`);
     }
+    if (query.has('mouse-walk')) {
+        programArguments.push(`--mouse-walk=${query.get('mouse-walk')}`);
+    }
+    if (query.has('keys')) {
+        programArguments.push(`--keys=${query.get('keys')}`);
+    }
+    for (const b of query.getAll('bind')) {
+        programArguments.push(`--bind=${b}`);
+    }
     if (mode !== null) {
         programArguments.push('--', mode);
     }
@@ -107,30 +113,157 @@
     }
 
     // --- the picture ---
+    // The PC's picture at its own size in the hidden canvas #picture; on the page, #glass shows
+    // it as the window's sharp scaling does: the largest 4:3 area that fits, every display pixel
+    // the same size in it, and where a display pixel's edge falls inside a page pixel that one
+    // pixel mixes the two by how much of it each covers. ?scale=integer shows whole multiples,
+    // the pair nearest 4:3. Both in the screen's own pixels (devicePixelRatio).
 
     const context = canvas.getContext('2d', { alpha: false });
+    const glassContext = glass.getContext('2d', { alpha: false });
     let image = null;
+    let drawPending = false;
 
-    // 4:3, as a monitor shows every mode, at the largest whole multiple that fits.
-    function fitCanvas() {
-        const w = canvas.width, h = canvas.width * 3 / 4;
-        const roomW = screen.clientWidth, roomH = screen.clientHeight;
-        const k = Math.max(1, Math.floor(Math.min(roomW / w, roomH / h)));
-        canvas.style.width = `${k * w}px`;
-        canvas.style.height = `${k * h}px`;
+    // The 4:3 area of a w x h room, centred.
+    function glassArea(w, h) {
+        let aw = w, ah = Math.floor(w * 3 / 4);
+        if (ah > h) {
+            ah = h;
+            aw = Math.floor(h * 4 / 3);
+        }
+        return { x: Math.floor((w - aw) / 2), y: Math.floor((h - ah) / 2), w: aw, h: ah };
     }
-    window.addEventListener('resize', fitCanvas);
+
+    // Whole multiples of the picture's sides that fit, the pair whose shape is nearest 4:3, then
+    // the largest; null when it does not fit once.
+    function wholeArea(pw, ph, w, h) {
+        let best = null, bestOff = 0;
+        for (let ky = 1; ky * ph <= h; ++ky) {
+            const below = Math.floor(4 * ky * ph / (3 * pw));
+            for (const candidate of [below, below + 1]) {
+                const kx = Math.min(Math.max(candidate, 1), Math.floor(w / pw));
+                if (kx < 1) {
+                    continue;
+                }
+                const off = Math.abs(Math.log((3 * kx * pw) / (4 * ky * ph)));
+                if (best === null || off < bestOff || (off === bestOff && kx * ky > best.kx * best.ky)) {
+                    bestOff = off;
+                    best = { kx, ky };
+                }
+            }
+        }
+        return best && { x: Math.floor((w - best.kx * pw) / 2), y: Math.floor((h - best.ky * ph) / 2),
+                         w: best.kx * pw, h: best.ky * ph };
+    }
+
+    // Along one axis, `to` page pixels over `from` display pixels: each page pixel's first display
+    // pixel and its weight of 256 (the next display pixel has the rest), as the window's scaler
+    // (host/window/scaler.cpp) makes them.
+    function taps(from, to, sharp) {
+        const first = new Int32Array(to), weight = new Uint16Array(to);
+        for (let j = 0; j < to; ++j) {
+            const start = j * from, end = start + from;
+            weight[j] = 256;
+            if (!sharp || from > to) {
+                first[j] = Math.floor((2 * start + from) / (2 * to));
+                continue;
+            }
+            first[j] = Math.floor(start / to);
+            const edge = (first[j] + 1) * to;
+            if (end > edge) {
+                weight[j] = Math.floor(((edge - start) * 256 + Math.floor(from / 2)) / from);
+            }
+        }
+        return { first, weight };
+    }
+
+    // a * weight / 256 + b * (256 - weight) / 256 for each byte of two 0xAABBGGRR pixels.
+    function mix(a, b, w) {
+        const rest = 256 - w;
+        const rb = ((((a & 0xff00ff) * w + (b & 0xff00ff) * rest) >>> 8) & 0xff00ff);
+        const g = ((((a & 0x00ff00) * w + (b & 0x00ff00) * rest) >>> 8) & 0x00ff00);
+        return (0xff000000 | rb | g) >>> 0;
+    }
+
+    let layout = null;   // { key, area, columns, rows, out, wide } for the current sizes
+
+    function layOut(width, height) {
+        const dpr = window.devicePixelRatio || 1;
+        // The room in whole screen pixels: the picture never spills over a fraction of one.
+        const room = screen.getBoundingClientRect();
+        const roomW = Math.floor(room.width * dpr), roomH = Math.floor(room.height * dpr);
+        const key = `${width}x${height} in ${roomW}x${roomH} at ${dpr}`;
+        if (layout !== null && layout.key === key) {
+            return layout;
+        }
+        const area = (wholePixels && wholeArea(width, height, roomW, roomH)) || glassArea(roomW, roomH);
+        const w = Math.max(area.w, 1), h = Math.max(area.h, 1);
+        glass.width = w;
+        glass.height = h;
+        glass.style.width = `${w / dpr}px`;
+        glass.style.height = `${h / dpr}px`;
+        const out = new ImageData(w, h);
+        layout = {
+            key, area, dpr,
+            columns: taps(width, w, !wholePixels), rows: taps(height, h, !wholePixels),
+            out, pixels: new Uint32Array(out.data.buffer), wide: new Uint32Array(w * height),
+        };
+        state.glass = { width: w, height: h, roomWidth: roomW, roomHeight: roomH, dpr };
+        return layout;
+    }
+
+    // The picture of #picture scaled onto #glass, now.
+    function draw() {
+        drawPending = false;
+        if (image === null) {
+            return;
+        }
+        const l = layOut(image.width, image.height);
+        const src = new Uint32Array(image.data.buffer);
+        const w = l.out.width, h = l.out.height, pw = image.width;
+        const { first: cf, weight: cw } = l.columns;
+        for (let y = 0; y < image.height; ++y) {
+            const row = y * pw, wideRow = y * w;
+            for (let x = 0; x < w; ++x) {
+                const i = row + cf[x];
+                l.wide[wideRow + x] = cw[x] === 256 ? src[i] : mix(src[i], src[i + 1], cw[x]);
+            }
+        }
+        const { first: rf, weight: rw } = l.rows;
+        for (let y = 0; y < h; ++y) {
+            const a = rf[y] * w;
+            if (rw[y] === 256) {
+                l.pixels.set(l.wide.subarray(a, a + w), y * w);
+                continue;
+            }
+            const b = a + w, o = y * w, weight = rw[y];
+            for (let x = 0; x < w; ++x) {
+                l.pixels[o + x] = mix(l.wide[a + x], l.wide[b + x], weight);
+            }
+        }
+        glassContext.putImageData(l.out, 0, 0);
+        state.drawn += 1;
+    }
+    state.redraw = draw;
+
+    function drawSoon() {
+        if (!drawPending) {
+            drawPending = true;
+            requestAnimationFrame(draw);
+        }
+    }
+    window.addEventListener('resize', drawSoon);
 
     function present(rgba, width, height) {
         if (image === null || image.width !== width || image.height !== height) {
             canvas.width = width;
             canvas.height = height;
             image = new ImageData(width, height);
-            fitCanvas();
         }
         image.data.set(rgba);
         context.putImageData(image, 0, 0);
         recordPicture();
+        drawSoon();
         if (state.firstPictureMs === null) {
             state.firstPictureMs = performance.now();
         }
@@ -202,11 +335,53 @@
         recordButton.blur();
     });
 
+    // F12: the picture on display as a PNG download, named as the window names its screenshots.
+    // In the walk the program keeps the picture between two frames, as the window does (the
+    // replay runner's picture of the frame just ended); on the text screen it is the canvas's.
+    let downloads = 0;
+    let shotsToSave = 0;
+    function download(from) {
+        downloads += 1;
+        const name = `velmora-${String(downloads).padStart(4, '0')}.png`;
+        from.toBlob((blob) => {
+            const link = document.createElement('a');
+            link.href = URL.createObjectURL(blob);
+            link.download = name;
+            document.body.appendChild(link);
+            link.click();
+            link.remove();
+            setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+            state.downloads.push(name);
+        }, 'image/png');
+    }
+    function screenshot() {
+        if (image === null) {
+            return;
+        }
+        if (state.frames > 0 && state.ended === null) {
+            shotsToSave += 1;
+            push(kShot);
+        } else {
+            download(canvas);
+        }
+    }
+    function shotTaken(frame, rgba, width, height) {
+        state.shots.push({ frame, width, height, rgba });
+        if (shotsToSave > 0) {
+            shotsToSave -= 1;
+            const c = document.createElement('canvas');
+            c.width = width;
+            c.height = height;
+            c.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+            download(c);
+        }
+    }
+
     // --- input ---
 
     const events = [];
     const push = (kind, a, b, c) => { events.push([kind, a | 0, b | 0, c | 0]); };
-    const pointerLocked = () => document.pointerLockElement === canvas;
+    const pointerLocked = () => document.pointerLockElement === glass;
     let keyboardLocked = false;
     let escapeFreesUntil = 0;     // an Esc within this time ended a lock: it is the browser's
 
@@ -221,9 +396,20 @@
     const held = new Set();
 
     function onKey(e, down) {
-        const usb = kUsb[e.code];
-        if (usb === undefined || state.ended !== null) {
+        if (state.ended !== null) {
             return;
+        }
+        if (e.code === 'F12') {
+            // The window's screenshot key, the page's too.
+            e.preventDefault();
+            if (down && !e.repeat) {
+                screenshot();
+            }
+            return;
+        }
+        const usb = usbOf.get(e.code);
+        if (usb === undefined) {
+            return;   // a key the program does nothing with: the browser's (F5, F11, Tab, ...)
         }
         // The browser's own shortcuts (Ctrl+R, Ctrl+W, ...) stay the browser's.
         if (down && (e.metaKey || (e.ctrlKey && e.code !== 'ControlLeft'))) {
@@ -238,6 +424,7 @@
         }
         if (down) {
             held.add(usb);
+            keyboardSeen();
         } else {
             held.delete(usb);
         }
@@ -265,13 +452,15 @@
             lockEnded();
             keyboardLocked = false;
         }
-        fitCanvas();
+        drawSoon();
         updateStatus();
     });
 
-    canvas.addEventListener('click', () => {
-        if (!pointerLocked() && state.ended === null && canvas.requestPointerLock) {
-            canvas.requestPointerLock();
+    // The mouse walks only in the walk: on the menu's text screen a click captures nothing.
+    const walking = () => state.frames > 0 && state.ended === null;
+    glass.addEventListener('click', () => {
+        if (!pointerLocked() && walking() && !state.touch && glass.requestPointerLock) {
+            glass.requestPointerLock();
         }
     });
     document.addEventListener('mousemove', (e) => {
@@ -284,7 +473,7 @@
     const buttons = (e) => { if (pointerLocked()) { push(kButtons, e.buttons & 7); } };
     document.addEventListener('mousedown', buttons);
     document.addEventListener('mouseup', buttons);
-    canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    glass.addEventListener('contextmenu', (e) => e.preventDefault());
 
     fullscreenButton.addEventListener('click', async () => {
         try {
@@ -301,6 +490,10 @@
 
     // The first gamepad's left stick drives the game port.
     let lastStick = '';
+    let lastPadButtons = 0;
+    // Gamepad.buttons index -> PadButton (host/shared/bindings.h).
+    const kPadBit = { 0: 0, 1: 1, 2: 2, 3: 3, 4: 9, 5: 10, 8: 4, 9: 6, 10: 7, 11: 8, 12: 11, 13: 12,
+                      14: 13, 15: 14, 16: 5 };
     let nextGamepadPoll = 0;
     function pollGamepad() {
         const now = performance.now();
@@ -316,10 +509,25 @@
             lastStick = key;
             push(kStick, stick[0], stick[1], stick[2]);
         }
+        // The standard mapping's buttons as the program numbers them (PadA, PadB, ...).
+        let buttons = 0;
+        if (pad && pad.mapping === 'standard') {
+            pad.buttons.forEach((b, i) => {
+                if (b.pressed && kPadBit[i] !== undefined) {
+                    buttons |= 1 << kPadBit[i];
+                }
+            });
+        }
+        if (buttons !== lastPadButtons) {
+            lastPadButtons = buttons;
+            push(kPad, buttons);
+        }
     }
 
     function updateStatus() {
         if (state.ended !== null) {
+            status.textContent = '';
+        } else if (state.frames === 0) {
             status.textContent = '';
         } else if (pointerLocked()) {
             status.textContent = 'The mouse is captured: Esc frees it, the next Esc ends the walk.';
@@ -330,6 +538,166 @@
             status.textContent = '';
         }
     }
+
+    // --- the keys in force, and the icon ---
+
+    // The program's word on its keys: "NAME:USB ..." of the host keys it takes, the key bindings
+    // in force (a line each: host key, PC keys, what they do) and the PC keys' names by index.
+    function keysReady(used, list, names) {
+        usbOf = new Map(used.split(' ').filter((k) => k !== '').map((k) => {
+            const [name, usb] = k.split(':');
+            return [name, Number(usb)];
+        }));
+        pcKeyNames = names.split(' ');
+        state.keyList = list.split('\n').filter((l) => l !== '').map((l) => l.split('\t'));
+        const shown = $('bindings');
+        shown.replaceChildren();
+        for (const [host, , does] of state.keyList) {
+            const item = document.createElement('span');
+            const kbd = document.createElement('kbd');
+            kbd.textContent = host.replace(/^Key|^Digit/, '');
+            item.append(kbd, ` ${does}`);
+            shown.append(item);
+        }
+        $('set-name').textContent = query.get('keys') === 'wasd' ? 'W A S D' : 'the PC\'s';
+        $('keys-extra').hidden = state.keyList.length === 0;
+    }
+
+    function showIcon(rgba, size) {
+        const c = document.createElement('canvas');
+        c.width = size;
+        c.height = size;
+        c.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba), size, size), 0, 0);
+        $('icon').href = c.toDataURL('image/png');
+    }
+
+    // --- touch controls: a stick at the lower left walks and steps, a drag elsewhere turns as
+    // the mouse does, buttons for floor, sky, help and Esc; each finger on its own ---
+
+    const touchControls = $('touch');
+    const stick = $('stick'), knob = $('knob');
+    const touchWanted = query.get('touch') === '1';
+    let keyboardUsed = false;
+
+    // A touch screen with no keyboard seen, or ?touch=1; a real key hides them again.
+    function touchOn() {
+        return touchWanted || (!keyboardUsed && navigator.maxTouchPoints > 0 &&
+                               !matchMedia('(any-pointer: fine)').matches);
+    }
+    function showTouch() {
+        state.touch = touchOn() && state.ended === null;
+        touchControls.hidden = !state.touch;
+    }
+    function keyboardSeen() {
+        if (!keyboardUsed) {
+            keyboardUsed = true;
+            showTouch();
+        }
+    }
+
+    function pcKey(name, down) {
+        const index = pcKeyNames.indexOf(name);
+        if (index >= 0) {
+            push(kPcKey, index, down ? 1 : 0);
+        }
+    }
+
+    // The stick's PC keys held, by the finger's place against the stick's centre: more than a
+    // third of its radius off the centre along an axis holds that axis' key.
+    const stickHeld = new Set();
+    function stickTo(dx, dy) {
+        const r = stick.clientWidth / 2;
+        const nx = Math.max(-1, Math.min(1, dx / r)), ny = Math.max(-1, Math.min(1, dy / r));
+        knob.style.transform = `translate(${nx * r * 0.6}px, ${ny * r * 0.6}px)`;
+        const want = new Set();
+        if (ny < -1 / 3) { want.add('up'); }
+        if (ny > 1 / 3) { want.add('down'); }
+        if (nx < -1 / 3) { want.add('strafe-left'); }
+        if (nx > 1 / 3) { want.add('strafe-right'); }
+        for (const k of stickHeld) {
+            if (!want.has(k)) { stickHeld.delete(k); pcKey(k, false); }
+        }
+        for (const k of want) {
+            if (!stickHeld.has(k)) { stickHeld.add(k); pcKey(k, true); }
+        }
+        state.stickHeld = [...stickHeld];
+    }
+
+    // Each finger: the stick's, a button's or a drag (its last x for the turn).
+    const fingers = new Map();
+    const kTurnPerPixel = 1;   // mickeys per CSS pixel of drag, as a mouse moved as far
+
+    function onTouchStart(e) {
+        if (!state.touch) {
+            return;
+        }
+        e.preventDefault();
+        for (const t of e.changedTouches) {
+            const button = t.target.closest && t.target.closest('[data-key]');
+            const s = stick.getBoundingClientRect();
+            const inStick = Math.hypot(t.clientX - (s.left + s.width / 2), t.clientY - (s.top + s.height / 2)) <= s.width / 2;
+            if (button) {
+                fingers.set(t.identifier, { button });
+                button.classList.add('down');
+                pcKey(button.dataset.key, true);
+            } else if (inStick && ![...fingers.values()].some((f) => f.stick)) {
+                fingers.set(t.identifier, { stick: true });
+                stickTo(t.clientX - (s.left + s.width / 2), t.clientY - (s.top + s.height / 2));
+            } else {
+                fingers.set(t.identifier, { x: t.clientX, rest: 0 });
+            }
+        }
+    }
+    function onTouchMove(e) {
+        if (!state.touch) {
+            return;
+        }
+        e.preventDefault();
+        for (const t of e.changedTouches) {
+            const f = fingers.get(t.identifier);
+            if (f === undefined) {
+                continue;
+            }
+            if (f.stick) {
+                const s = stick.getBoundingClientRect();
+                stickTo(t.clientX - (s.left + s.width / 2), t.clientY - (s.top + s.height / 2));
+            } else if (f.x !== undefined) {
+                // Whole mickeys; the fraction waits for the next move.
+                f.rest += (t.clientX - f.x) * kTurnPerPixel;
+                f.x = t.clientX;
+                const whole = Math.trunc(f.rest);
+                f.rest -= whole;
+                if (whole !== 0) {
+                    push(kMotion, whole, 0);
+                    state.dragged += whole;
+                }
+            }
+        }
+    }
+    function onTouchEnd(e) {
+        for (const t of e.changedTouches) {
+            const f = fingers.get(t.identifier);
+            fingers.delete(t.identifier);
+            if (f === undefined) {
+                continue;
+            }
+            if (state.touch) {
+                e.preventDefault();
+            }
+            if (f.button) {
+                f.button.classList.remove('down');
+                pcKey(f.button.dataset.key, false);
+            } else if (f.stick) {
+                knob.style.transform = '';
+                stickTo(0, 0);
+            }
+        }
+    }
+    for (const [type, handler] of [['touchstart', onTouchStart], ['touchmove', onTouchMove],
+                                   ['touchend', onTouchEnd], ['touchcancel', onTouchEnd]]) {
+        screen.addEventListener(type, handler, { passive: false });
+    }
+    showTouch();
 
     // --- the program ---
 
@@ -378,6 +746,7 @@
         // A walk that ends while it is recorded is saved as far as it went.
         stopRecording();
         recordButton.hidden = true;
+        showTouch();
         $('ended-text').textContent = exitStatus === 0
             ? 'The walk has ended.'
             : `The program has ended with status ${exitStatus}.` + (lastError ? ` ${lastError}` : '');
@@ -423,18 +792,24 @@
         velmoraEvents: events,
         velmoraPoll: pollGamepad,
         velmoraPresent: present,
-        velmoraFrameStart: (sleptMs) => { ++state.frames; state.sleptMs = sleptMs; },
+        velmoraFrameStart: (sleptMs) => {
+            if (++state.frames === 1) {
+                updateStatus();
+            }
+            state.sleptMs = sleptMs;
+        },
         velmoraFirstWalkFrame: (rgba, width, height) => { state.firstWalkFrame = { width, height, rgba }; },
-        velmoraShot: (frame, rgba, width, height) => { state.shots.push({ frame, width, height, rgba }); },
+        velmoraShot: shotTaken,
         velmoraRecording: recorded,
         velmoraEnded: ended,
+        velmoraKeys: keysReady,
+        velmoraIcon: showIcon,
         onAbort: (what) => {
             state.ended = -1;
             $('ended-text').textContent = `The program stopped: ${what}`;
             $('ended').hidden = false;
         },
     };
-    fitCanvas();
     function start() {
         const script = document.createElement('script');
         script.src = 'velmora.js';

@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { deflateRawSync } from 'node:zlib';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { readPng, comparePictures } from './png.mjs';
+import { readPng, readPngBuffer, comparePictures, inRateStrip } from './png.mjs';
 import { launchChromium, startServer, canvasPicture, firstWalkFrame } from './browser-kit.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -43,10 +43,14 @@ after(async () => {
     server?.kill('SIGTERM');
 });
 
-async function openPage(query) {
-    const page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
+async function openPage(query, options = {}) {
+    const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, ...options });
+    const page = await context.newPage();
     const problems = [];
     page.on('pageerror', (error) => problems.push(error.message));
+    // Nothing the page asks for is missing (the icon is drawn, not fetched).
+    page.on('response', (r) => { if (r.status() >= 400) { problems.push(`${r.status()} ${r.url()}`); } });
+    page.on('close', () => context.close().catch(() => {}));
     await page.goto(address + query);
     return { page, problems };
 }
@@ -89,6 +93,13 @@ test('mode 2 in Chromium: start view, walk, rate and Esc', { timeout: 300_000 },
         }
         t.diagnostic(`rates ${rates.map((r) => r.toFixed(1)).join(', ')} fps`);
         assert.ok(Math.max(...rates) >= 65, `frame rate ${rates.map((r) => r.toFixed(1)).join(', ')} fps`);
+    });
+
+    await t.test('the desktop page draws no touch control, and the icon is the program\'s', async () => {
+        assert.equal(await page.evaluate(() => window.velmora.touch), false);
+        assert.equal(await page.locator('#touch').isVisible(), false);
+        assert.equal(await page.locator('#stick').isVisible(), false);
+        assert.match(await page.getAttribute('#icon', 'href'), /^data:image\/png;base64,/);
     });
 
     await t.test('holding ArrowUp for half a second changes the picture', async () => {
@@ -142,7 +153,7 @@ test('mode 2 in Chromium: start view, walk, rate and Esc', { timeout: 300_000 },
 
     // A click captures the mouse; Esc then only frees it (the browser's), and the walk goes on.
     await t.test('with the mouse captured, Esc does not end the walk', async () => {
-        await page.click('#picture');
+        await page.click('#glass');
         await page.waitForFunction(() => document.pointerLockElement !== null, null, { timeout: kStepMs });
         await page.getByText('The mouse is captured').waitFor({ timeout: kStepMs });
         await page.keyboard.press('Escape');
@@ -195,6 +206,12 @@ test('mode 2 in Chromium: start view, walk, rate and Esc', { timeout: 300_000 },
         assert.equal(await page.evaluate(() => window.velmora.ended), 0);
         await page.getByText('The walk has ended.').waitFor({ timeout: kStepMs });
         assert.ok(await page.getByRole('button', { name: 'Start again' }).isVisible());
+        // Over the picture, not beside it.
+        const panel = await page.locator('#ended').boundingBox();
+        const shown = await page.locator('#glass').boundingBox();
+        assert.ok(panel.x >= shown.x && panel.x + panel.width <= shown.x + shown.width + 0.5 &&
+                  panel.y >= shown.y && panel.y + panel.height <= shown.y + shown.height + 0.5,
+                  `the panel ${JSON.stringify(panel)} is not over the picture ${JSON.stringify(shown)}`);
     });
 
     assert.deepEqual(problems, [], 'errors in the page');
@@ -220,6 +237,12 @@ test('without a mode the text screen asks, and 7 starts 400x300', { timeout: 120
     }, null, { timeout: kStartMs, polling: 100 });
     const text = await canvasPicture(page);
     assert.deepEqual([text.width, text.height], [720, 400], 'the text screen');
+    assert.equal(await page.evaluate(() => window.velmora.frames), 0, 'the walk began without a choice');
+    // The mouse is the walk's: a click on the menu's text screen captures nothing.
+    await page.click('#glass');
+    await page.waitForTimeout(300);
+    assert.equal(await page.evaluate(() => document.pointerLockElement), null, 'the menu captured the mouse');
+    assert.equal(await page.textContent('#status'), '');
     assert.equal(await page.evaluate(() => window.velmora.frames), 0, 'the walk began without a choice');
     await page.keyboard.press('Digit7');
     await page.waitForFunction(() => window.velmora.frames > 0, null, { timeout: kStartMs });
@@ -296,7 +319,7 @@ function recordedMotion(text) {
 // the next Esc is the PC's.
 async function moveCapturedMouse(page, moves) {
     // The click is at the picture's centre, where the moves start.
-    const box = await page.locator('#picture').boundingBox();
+    const box = await page.locator('#glass').boundingBox();
     let at = { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
     await page.mouse.click(at.x, at.y);
     await page.waitForFunction(() => document.pointerLockElement !== null, null, { timeout: kStepMs });
@@ -481,4 +504,307 @@ test('levels: ?level=NAME of the bundle, #level=DATA of the address', { timeout:
             await page.close();
         }
     });
+});
+
+// Waits until the picture stands still: two pictures ten frames apart are the same.
+async function standingPicture(page) {
+    const deadline = Date.now() + kStepMs;
+    for (;;) {
+        const a = await canvasPicture(page);
+        await framesLater(page, 10);
+        const b = await canvasPicture(page);
+        if (comparePictures(a, b, { skipRateStrip: true }) === '' || Date.now() > deadline) {
+            return b;
+        }
+    }
+}
+
+// Until the picture differs from `from` (or kStepMs have passed): the picture then.
+async function changedFrom(page, from) {
+    const deadline = Date.now() + kStepMs;
+    let now = await canvasPicture(page);
+    while (comparePictures(from, now, { skipRateStrip: true }) === '' && Date.now() < deadline) {
+        await framesLater(page, 2);
+        now = await canvasPicture(page);
+    }
+    return now;
+}
+
+// Fingers on the touch screen, through the browser's own touch input (multi-touch).
+function touchScreen(page, cdp) {
+    const down = new Map();
+    const send = (type) => cdp.send('Input.dispatchTouchEvent', {
+        type, touchPoints: [...down.entries()].map(([id, p]) => ({ id, x: p.x, y: p.y })),
+    });
+    return {
+        async press(id, x, y) { down.set(id, { x, y }); await send('touchStart'); },
+        async move(id, x, y) { down.set(id, { x, y }); await send('touchMove'); },
+        async release(id) {
+            down.delete(id);
+            await send(down.size === 0 ? 'touchEnd' : 'touchMove');
+        },
+    };
+}
+
+async function centreOf(page, selector) {
+    const r = await page.locator(selector).boundingBox();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2, r };
+}
+
+test('touch controls: the stick walks, a drag turns, both at once, the floor button', { timeout: 300_000 }, async (t) => {
+    const { page, problems } = await openPage('?mode=2&touch=1', { hasTouch: true, isMobile: false });
+    await page.waitForFunction(() => window.velmora.frames > 0, null, { timeout: kStartMs });
+    assert.equal(await page.evaluate(() => window.velmora.touch), true);
+    assert.ok(await page.locator('#stick').isVisible(), 'no stick drawn');
+    const cdp = await page.context().newCDPSession(page);
+    const fingers = touchScreen(page, cdp);
+    const stick = await centreOf(page, '#stick');
+    const glass = (await page.locator('#glass').boundingBox());
+    // A drag starts in the middle of the picture, well away from the stick and the buttons.
+    const dragAt = { x: glass.x + glass.width / 2, y: glass.y + glass.height / 3 };
+
+    await t.test('the stick held up walks', async () => {
+        const still = await standingPicture(page);
+        await fingers.press(0, stick.x, stick.y);
+        await fingers.move(0, stick.x, stick.y - stick.r.height / 2);
+        assert.deepEqual(await page.evaluate(() => window.velmora.stickHeld), ['up']);
+        const walked = await changedFrom(page, still);
+        await fingers.release(0);
+        assert.notEqual(comparePictures(still, walked, { skipRateStrip: true }), '', 'the stick held up did not walk');
+        assert.deepEqual(await page.evaluate(() => window.velmora.stickHeld), []);
+    });
+
+    await t.test('a drag across turns', async () => {
+        const still = await standingPicture(page);
+        await fingers.press(1, dragAt.x, dragAt.y);
+        for (let i = 1; i <= 10; ++i) {
+            await fingers.move(1, dragAt.x + i * 8, dragAt.y);
+        }
+        await fingers.release(1);
+        const turned = await changedFrom(page, still);
+        assert.notEqual(comparePictures(still, turned, { skipRateStrip: true }), '', 'the drag did not turn');
+        assert.equal(await page.evaluate(() => window.velmora.dragged), 80);
+    });
+
+    await t.test('two fingers walk and turn at once', async () => {
+        await standingPicture(page);
+        const before = await page.evaluate(() => window.velmora.dragged);
+        await fingers.press(0, stick.x, stick.y);
+        await fingers.move(0, stick.x, stick.y - stick.r.height / 2);
+        await fingers.press(1, dragAt.x, dragAt.y);
+        for (let i = 1; i <= 5; ++i) {
+            await fingers.move(1, dragAt.x - i * 8, dragAt.y);
+        }
+        // While the drag turned, the stick still held the walk.
+        assert.deepEqual(await page.evaluate(() => window.velmora.stickHeld), ['up']);
+        assert.equal(await page.evaluate(() => window.velmora.dragged) - before, -40);
+        await framesLater(page, 5);
+        await fingers.release(1);
+        await fingers.release(0);
+        assert.deepEqual(await page.evaluate(() => window.velmora.stickHeld), []);
+    });
+
+    await t.test('the sky and floor buttons toggle the sky and the floor', async () => {
+        // The sky drifts: off first, so that the picture stands still.
+        const sky = await centreOf(page, '[data-key="sky"]');
+        const withSky = await standingPicture(page);
+        await page.touchscreen.tap(sky.x, sky.y);
+        await changedFrom(page, withSky);
+        const still = await standingPicture(page);
+        const floor = await centreOf(page, '[data-key="floor"]');
+        await page.touchscreen.tap(floor.x, floor.y);
+        const without = await changedFrom(page, still);
+        assert.notEqual(comparePictures(still, without, { skipRateStrip: true }), '', 'no floor change');
+        // The rows above the middle are the sky's and the walls': the floor's own rows changed.
+        const changedRows = new Set();
+        without.rgb.forEach((p, i) => { if (p !== still.rgb[i]) { changedRows.add(Math.floor(i / still.width)); } });
+        assert.ok(Math.min(...changedRows) >= still.height / 2 - 1, `rows from ${Math.min(...changedRows)} changed`);
+        await page.touchscreen.tap(floor.x, floor.y);
+        const back = await changedFrom(page, without);
+        assert.equal(comparePictures(still, back, { skipRateStrip: true }), '', 'the floor did not come back');
+        await page.touchscreen.tap(sky.x, sky.y);
+    });
+
+    assert.deepEqual(problems, [], 'errors in the page');
+    await page.close();
+});
+
+// The page's sharp scaling against an exact model: the largest 4:3 area of the room, centred, in
+// it every display pixel the same size; a page pixel wholly inside one display pixel has its
+// colour, one that an edge crosses mixes the display pixels by how much of it each covers.
+function sharpModelErrors(picture, shown) {
+    const cover = (j, from, to) => {
+        const start = j * from, end = start + from;
+        return { first: Math.floor(start / to), last: Math.floor((end - 1) / to) };
+    };
+    const share = (j, from, to, span) => span.first === span.last ? 1 : ((span.first + 1) * to - j * from) / from;
+    let wrong = 0;
+    let soft = 0;
+    const at = (x, y) => picture.rgb[y * picture.width + x];
+    for (let y = 0; y < shown.height; ++y) {
+        const sy = cover(y, picture.height, shown.height);
+        const fy = share(y, picture.height, shown.height, sy);
+        for (let x = 0; x < shown.width; ++x) {
+            const sx = cover(x, picture.width, shown.width);
+            const got = shown.rgb[y * shown.width + x];
+            if (sx.first === sx.last && sy.first === sy.last) {
+                wrong += got !== at(sx.first, sy.first) ? 1 : 0;
+                continue;
+            }
+            soft += 1;
+            const fx = share(x, picture.width, shown.width, sx);
+            for (const shift of [0, 8, 16]) {
+                const c = (px, py) => (at(px, py) >> shift) & 0xff;
+                const want = fy * (fx * c(sx.first, sy.first) + (1 - fx) * c(sx.last, sy.first)) +
+                             (1 - fy) * (fx * c(sx.first, sy.last) + (1 - fx) * c(sx.last, sy.last));
+                if (Math.abs(((got >> shift) & 0xff) - want) > 2.5) {
+                    wrong += 1;
+                    break;
+                }
+            }
+        }
+    }
+    return { wrong, soft };
+}
+
+test('the picture scales sharply at three page sizes, and whole pixels on asking', { timeout: 300_000 }, async (t) => {
+    const { page, problems } = await openPage('?mode=2');
+    await page.waitForFunction(() => window.velmora.frames > 0, null, { timeout: kStartMs });
+    const read = () => page.evaluate(() => {
+        window.velmora.redraw();
+        const pixels = (c) => {
+            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            const rgb = new Array(c.width * c.height);
+            for (let i = 0; i < rgb.length; ++i) {
+                rgb[i] = (d[i * 4] << 16) | (d[i * 4 + 1] << 8) | d[i * 4 + 2];
+            }
+            return { width: c.width, height: c.height, rgb };
+        };
+        const room = document.getElementById('screen').getBoundingClientRect();
+        const shown = document.getElementById('glass').getBoundingClientRect();
+        return { picture: pixels(document.getElementById('picture')), shown: pixels(document.getElementById('glass')),
+                 room: { x: room.x, y: room.y, w: room.width, h: room.height },
+                 rect: { x: shown.x, y: shown.y, w: shown.width, h: shown.height } };
+    });
+    for (const [w, h] of [[1280, 800], [1000, 700], [641, 590]]) {
+        await t.test(`${w}x${h}`, async () => {
+            await page.setViewportSize({ width: w, height: h });
+            await framesLater(page, 3);
+            const r = await read();
+            // The largest 4:3 area of the room, centred.
+            let aw = Math.floor(r.room.w), ah = Math.floor(aw * 3 / 4);
+            if (ah > Math.floor(r.room.h)) {
+                ah = Math.floor(r.room.h);
+                aw = Math.floor(ah * 4 / 3);
+            }
+            assert.deepEqual([r.shown.width, r.shown.height], [aw, ah], `room ${r.room.w}x${r.room.h}`);
+            assert.deepEqual([r.rect.w, r.rect.h], [aw, ah]);
+            assert.ok(Math.abs(r.rect.x - (r.room.x + (r.room.w - aw) / 2)) <= 0.5, 'not centred across');
+            assert.ok(Math.abs(r.rect.y - (r.room.y + (r.room.h - ah) / 2)) <= 0.5, 'not centred down');
+            // What the screen shows is the canvas pixel for pixel: the browser scales nothing.
+            // (The rate strip, which changes from frame to frame, aside.)
+            const shot = readPngBuffer(await page.screenshot({ clip: { x: r.rect.x, y: r.rect.y, width: aw, height: ah } }));
+            let differ = 0;
+            for (let y = 0; y < ah; ++y) {
+                for (let x = 0; x < aw; ++x) {
+                    const px = Math.floor(x * r.picture.width / aw), py = Math.floor(y * r.picture.height / ah);
+                    const near = [-1, 0, 1].some((d) => inRateStrip(px + d, py + d, r.picture.width, r.picture.height));
+                    differ += !near && shot.rgb[y * aw + x] !== r.shown.rgb[y * aw + x] ? 1 : 0;
+                }
+            }
+            assert.equal(differ, 0, `${differ} pixels on the screen are not the canvas's`);
+            const { wrong, soft } = sharpModelErrors(r.picture, r.shown);
+            t.diagnostic(`${aw}x${ah}: ${soft} soft pixels at the edges`);
+            assert.equal(wrong, 0, `${wrong} page pixels are not what the sharp scaling gives`);
+            // 200 rows into a height that is no whole multiple: edges fall inside pixels.
+            assert.ok(soft > 0);
+        });
+    }
+    await page.close();
+
+    await t.test('?scale=integer: whole multiples, each display pixel kx x ky page pixels', async () => {
+        const { page: whole } = await openPage('?mode=2&scale=integer');
+        await whole.setViewportSize({ width: 1280, height: 800 });
+        await whole.waitForFunction(() => window.velmora.frames > 0, null, { timeout: kStartMs });
+        await framesLater(whole, 3);
+        const r = await whole.evaluate(() => {
+            window.velmora.redraw();
+            const c = document.getElementById('glass');
+            const p = document.getElementById('picture');
+            const a = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            const b = p.getContext('2d').getImageData(0, 0, p.width, p.height).data;
+            const kx = c.width / p.width, ky = c.height / p.height;
+            let wrong = 0;
+            for (let y = 0; y < c.height; ++y) {
+                for (let x = 0; x < c.width; ++x) {
+                    const i = (y * c.width + x) * 4, j = (Math.floor(y / ky) * p.width + Math.floor(x / kx)) * 4;
+                    wrong += a[i] !== b[j] || a[i + 1] !== b[j + 1] || a[i + 2] !== b[j + 2] ? 1 : 0;
+                }
+            }
+            return { w: c.width, h: c.height, wrong };
+        });
+        // The room is 1280 across and some 700 down: 320x200 fits 3 x 3 (16:10), nearer 4:3 than 2 x 3.
+        assert.deepEqual([r.w, r.h], [960, 600]);
+        assert.equal(r.wrong, 0);
+        await whole.close();
+    });
+    assert.deepEqual(problems, [], 'errors in the page');
+});
+
+// Keys the program does nothing with are the browser's; F12 saves the picture on display.
+test('F5, Tab and the like reach the browser; F12 downloads the picture', { timeout: 300_000 }, async (t) => {
+    const { page, problems } = await openPage('?mode=2');
+    await page.waitForFunction(() => window.velmora.frames > 0, null, { timeout: kStartMs });
+
+    await t.test('no default prevented for F1, F5, F11, Tab, Backspace, Space; prevented for ArrowUp', async () => {
+        await page.evaluate(() => {
+            window.prevented = {};
+            // After the page's own listener, on the same target: what it left the browser.
+            window.addEventListener('keydown', (e) => {
+                window.prevented[e.code] = e.defaultPrevented;
+                if (e.code === 'F5' || e.code === 'F11') {
+                    e.preventDefault();   // so that the test's page stays as it is
+                }
+            });
+        });
+        for (const key of ['F1', 'F5', 'F11', 'Tab', 'Backspace', 'Space', 'ArrowUp']) {
+            await page.keyboard.press(key);
+        }
+        assert.deepEqual(await page.evaluate(() => window.prevented),
+                         { F1: false, F5: false, F11: false, Tab: false, Backspace: false, Space: false, ArrowUp: true });
+    });
+
+    await t.test('Tab moves the focus to the page\'s button', async () => {
+        await page.evaluate(() => document.activeElement.blur());
+        await page.keyboard.press('Tab');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'fullscreen');
+    });
+
+    await t.test('F12 downloads velmora-0001.png, the picture on display', async () => {
+        const still = await standingPicture(page);
+        const [download] = await Promise.all([page.waitForEvent('download', { timeout: kStepMs }),
+                                              page.keyboard.press('F12')]);
+        assert.equal(download.suggestedFilename(), 'velmora-0001.png');
+        const saved = readPng(await download.path());
+        assert.equal(comparePictures(still, saved, { skipRateStrip: true }), '', 'not the picture on display');
+    });
+
+    assert.deepEqual(problems, [], 'errors in the page');
+    await page.close();
+});
+
+test('?keys=wasd: the key list shows the set, and W walks', { timeout: 120_000 }, async () => {
+    const { page, problems } = await openPage('?mode=2&keys=wasd');
+    await page.waitForFunction(() => window.velmora.frames > 0, null, { timeout: kStartMs });
+    const list = await page.textContent('#help');
+    for (const item of ['W A S D set', 'W walk forward', 'A step left', 'K sky on and off', 'L floor on and off']) {
+        assert.ok(list.includes(item), `"${item}" not in the key list: ${list}`);
+    }
+    const still = await standingPicture(page);
+    await page.keyboard.down('KeyW');
+    const walked = await changedFrom(page, still);
+    await page.keyboard.up('KeyW');
+    assert.notEqual(comparePictures(still, walked, { skipRateStrip: true }), '', 'holding W did not walk');
+    assert.deepEqual(problems, [], 'errors in the page');
+    await page.close();
 });

@@ -15,7 +15,12 @@ function paeth(a, b, c) {
 
 // { width, height, rgb: Uint32Array }; throws with the file's name and what is wrong.
 export function readPng(path) {
-    const bytes = readFileSync(path);
+    return readPngBuffer(readFileSync(path), path);
+}
+
+// The same from the file's bytes; name is what the messages call it.
+export function readPngBuffer(bytes, name = 'the PNG') {
+    const path = name;
     const fail = (what) => { throw new Error(`${path}: ${what}`); };
     if (bytes.length < 8 || !bytes.subarray(0, 8).equals(kSignature)) {
         fail('not a PNG file');
