@@ -205,6 +205,7 @@ std::string hostInputName(const HostInput& input)
             return kPadNames[input.code];
         }
         break;
+    case HostInput::Kind::Touch: break;
     }
     return "?";
 }
@@ -377,6 +378,9 @@ std::vector<Set1Key> KeyTranslator::keysOf(const HostInput& input) const
         if (const Set1Key own = set1FromUsb(input.code); own.code != 0) {
             keys.push_back(own);
         }
+    } else if (input.kind == HostInput::Kind::Touch && input.code >= 0 &&
+               static_cast<size_t>(input.code) < pcKeys().size()) {
+        keys.push_back(pcKeys()[static_cast<size_t>(input.code)].key);
     }
     return keys;
 }

@@ -14,10 +14,13 @@ namespace host {
 
 // A host input that can be bound.
 struct HostInput {
-    enum class Kind : uint8_t { Key, Mouse, Pad };
+    // Touch: a control of the page's touch screen that presses one PC key of its own; it has no
+    // name and takes no binding.
+    enum class Kind : uint8_t { Key, Mouse, Pad, Touch };
     Kind kind = Kind::Key;
     // Key: the USB usage code (SDL's scan code); Mouse: 0 left, 1 right, 2 middle (the bits of
-    // the mouse's button state); Pad: the pad button's number (PadButton).
+    // the mouse's button state); Pad: the pad button's number (PadButton); Touch: the index in
+    // pcKeys() of the PC key it presses.
     int code = 0;
     bool operator==(const HostInput&) const = default;
 };

@@ -32,13 +32,9 @@
 #include "host/web/editor.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "platform/scan_codes.h"
 #include "world/level.h"
 
 namespace {
-
-using platform::scan::kBreakBit;
-using platform::scan::kExtendedPrefix;
 
 // The page's event queue: one event is four numbers, the kind first.
 enum EventKind : int32_t {
@@ -470,21 +466,9 @@ private:
         padHeld_ = buttons;
     }
 
-    // The touch controls' keys, the PC's own.
-    void pcKey(int32_t index, bool down)
-    {
-        if (index < 0 || static_cast<size_t>(index) >= host::pcKeys().size()) {
-            return;
-        }
-        const host::Set1Key k = host::pcKeys()[static_cast<size_t>(index)].key;
-        host::InputEvent event;
-        if (k.extended) {
-            event.scanCode = kExtendedPrefix;
-            give(event);
-        }
-        event.scanCode = down ? k.code : static_cast<uint8_t>(k.code | kBreakBit);
-        give(event);
-    }
+    // The touch controls' keys, the PC's own, held as the keys and buttons hold theirs: the
+    // stick let go of does not end a walk that W still holds.
+    void pcKey(int32_t index, bool down) { press({host::HostInput::Kind::Touch, index}, down); }
 
     platform::Machine* machine_ = nullptr;
     std::unique_ptr<host::FrameInput> frameInput_;

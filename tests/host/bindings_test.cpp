@@ -10,8 +10,12 @@ namespace {
 using host::HostInput;
 using Kind = host::HostInput::Kind;
 
+// A host input by name; "touch:PCKEY" for a touch control.
 HostInput key(const char* name)
 {
+    if (std::string(name).rfind("touch:", 0) == 0) {
+        return HostInput{Kind::Touch, host::pcKeyFromName(name + 6).value_or(-1)};
+    }
     const std::optional<HostInput> input = host::hostInputFromName(name);
     EXPECT_TRUE(input.has_value()) << name;
     return input.value_or(HostInput{});
@@ -160,6 +164,15 @@ TEST(KeyTranslator, HostInputsToTheKeysOfThePc)
          host::KeySet::Pc,
          {"PadA=calibrate", "PadUp=up"},
          {{"PadA", true, {0x24}}, {"PadUp", true, {0xE0, 0x48}}}},
+        {"a touch control and a key on one PC key: it stays down until both are let go",
+         host::KeySet::Wasd,
+         {},
+         {{"touch:up", true, {0xE0, 0x48}},
+          {"KeyW", true, {0xE0, 0x48}},
+          {"touch:up", false, {}},
+          {"KeyW", false, {0xE0, 0xC8}},
+          {"touch:floor", true, {0x21}},
+          {"touch:floor", false, {0xA1}}}},
         {"a let-go with no press seen: an unbound key's break, a bound one's nothing",
          host::KeySet::Wasd,
          {},
