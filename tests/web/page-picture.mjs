@@ -54,7 +54,9 @@ export async function pagePicture(webDir) {
             }
             await page.clock.runFor(1);
         }
-        const box = await page.locator('#picture').boundingBox();
+        // The picture on the page is drawn at the browser's next frame: at once, for this one.
+        await page.evaluate(() => window.velmora.redraw());
+        const box = await page.locator('#glass').boundingBox();
         const png = await page.screenshot({ type: 'png', animations: 'disabled', caret: 'hide' });
         return { png, box };
     } finally {
