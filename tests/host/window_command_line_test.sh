@@ -71,7 +71,9 @@ banner=$("$(dirname "$velmora")/velmora-replay" --frames 1 2 </dev/null 2>/dev/n
 [ -n "$banner" ] || { echo "the program's banner names no version"; exit 1; }
 [ "$("$velmora" --version)" = "velmora $banner" ] ||
     { echo "--version says '$("$velmora" --version)', the banner $banner"; exit 1; }
-"$velmora" --help | grep -q "^velmora $banner: " || { echo "the help names no version $banner"; exit 1; }
+# Read whole: grep -q ends at its first match, and the rest of a long help would meet a closed pipe.
+help=$("$velmora" --help)
+grep -q "^velmora $banner: " <<<"$help" || { echo "the help names no version $banner"; exit 1; }
 replay=$(dirname "$velmora")/velmora-replay
 [ "$("$replay" --version)" = "velmora-replay $banner" ] ||
     { echo "velmora-replay --version says '$("$replay" --version)', the banner $banner"; exit 1; }
