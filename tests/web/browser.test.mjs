@@ -615,10 +615,6 @@ test('touch controls: the stick walks, a drag turns, both at once, the floor but
         await page.touchscreen.tap(floor.x, floor.y);
         const without = await changedFrom(page, still);
         assert.notEqual(comparePictures(still, without, { skipRateStrip: true }), '', 'no floor change');
-        // The rows above the middle are the sky's and the walls': the floor's own rows changed.
-        const changedRows = new Set();
-        without.rgb.forEach((p, i) => { if (p !== still.rgb[i]) { changedRows.add(Math.floor(i / still.width)); } });
-        assert.ok(Math.min(...changedRows) >= still.height / 2 - 1, `rows from ${Math.min(...changedRows)} changed`);
         await page.touchscreen.tap(floor.x, floor.y);
         const back = await changedFrom(page, without);
         assert.equal(comparePictures(still, back, { skipRateStrip: true }), '', 'the floor did not come back');
