@@ -25,6 +25,8 @@ struct ReplayOptions {
     std::string videoSize;   // empty: 960x720
     bool progressLines = false;
     std::string levelPath;   // empty: the built-in room
+    // The folder of the data files, in place of the current folder, the build's or the installed.
+    std::optional<std::string> dataPath;
 };
 
 ParseResult parseReplayCommandLine(const std::vector<std::string>& args, ReplayOptions& options);

@@ -23,6 +23,16 @@ std::optional<bool> yesNo(const char* value)
     return std::nullopt;
 }
 
+bool folder(const char* value, std::optional<std::string>& into, std::string& why)
+{
+    if (*value == '\0') {
+        why = "is not a folder's name";
+        return false;
+    }
+    into = value;
+    return true;
+}
+
 bool flag(const char* value, bool& into, std::string& why)
 {
     if (value == nullptr) {

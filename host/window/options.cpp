@@ -184,6 +184,16 @@ bool setWatch(const char* value, Options& options, std::string& why)
     return flag(value, options.watch, why);
 }
 
+bool setData(const char* value, Options& options, std::string& why)
+{
+    return option::folder(value, options.dataPath, why);
+}
+
+bool setShots(const char* value, Options& options, std::string& why)
+{
+    return option::folder(value, options.shotsPath, why);
+}
+
 // clang-format off
 constexpr Row kOptions[] = {
     {"help",              "-h",    nullptr,  "print this help and exit",                         Action::Help,        nullptr, nullptr},
@@ -202,6 +212,8 @@ constexpr Row kOptions[] = {
     {"video-size",        nullptr, "WxH",    "the video's size, 4:3 (960x720)",                  Action::Run,         setVideoSize, nullptr},
     {"level",             nullptr, "FILE",   "walk the world of the level FILE",                 Action::Run,         setLevel, nullptr},
     {"watch",             nullptr, nullptr,  "load the level again whenever FILE changes",       Action::Run,         setWatch, nullptr},
+    {"data",              nullptr, "DIR",    "read the data files from DIR",                     Action::Run,         setData, nullptr},
+    {"shots",             nullptr, "DIR",    "save screenshots (F12) in DIR",                    Action::Run,         setShots, nullptr},
     {"print-config",      nullptr, nullptr,  "print the settings in force and exit",             Action::PrintConfig, nullptr, nullptr},
     {"save-config",       nullptr, nullptr,  "write the settings in force to the file and exit", Action::SaveConfig,  nullptr, nullptr},
 };
@@ -381,11 +393,16 @@ std::string helpText()
             "  J                                  calibrate and use the gamepad\n"
             "  Esc                                quit\n"
             "  Alt+Enter                          full screen on and off\n"
-            "  F12                                save a screenshot (velmora-NNNN.png)\n"
+            "  F12                                save a screenshot (velmora-NNNN.png, see below)\n"
             "  Ctrl+F10                           release the mouse (a click captures it)\n"
             "\ndata files: the program reads resource.dat, the texture bitmaps it names, zz.lbm,\n"
-            "pal.lbm, clouds.dat and the mode register files (320x200.256 and so on) from the\n"
-            "current folder; velmora-assets DIR writes them all.\n";
+            "  pal.lbm, clouds.dat and the mode register files (320x200.256 and so on) from the\n"
+            "  current folder; velmora-assets DIR writes them all. When the current folder lacks\n"
+            "  them, velmora runs the program in the installed data folder (share/velmora of the\n"
+            "  prefix velmora is installed in) or the build's own; --data DIR names another.\n"
+            "  --record and --play name files relative to the folder velmora started in.\n"
+            "\nscreenshots: in $XDG_PICTURES_DIR/velmora, ~/Pictures/velmora when that is not set\n"
+            "  (made when the first is saved), or in the folder --shots names.\n";
     return text;
 }
 

@@ -43,6 +43,10 @@ struct Options {
     bool watch = false;
     // What the window's title names: the level's name, or its file's. Empty for the room.
     std::string levelTitle;
+    // The folder of the data files, in place of the current folder, the build's or the installed.
+    std::optional<std::string> dataPath;
+    // Where screenshots go, in place of $XDG_PICTURES_DIR/velmora.
+    std::optional<std::string> shotsPath;
 };
 
 // Parses argv[1..] over the options (which keep what they hold where nothing is given), through

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/shared/data_folder.h"
 #include "host/shared/keymap.h"
 #include "platform/scan_codes.h"
 #include "png/png.h"
@@ -421,38 +422,51 @@ void SdlFrontEnd::screenshot(const platform::Picture& picture, long walkFrame)
         std::fprintf(stderr, "velmora: no picture on display to save\n");
         return;
     }
+    // The folder is made with the first screenshot, not before: a run without one leaves none.
+    const std::string folder = options_.shotsPath.value_or("");
+    if (folder.empty()) {
+        std::fprintf(stderr, "velmora: neither XDG_PICTURES_DIR nor HOME names a folder for screenshots "
+                             "(--shots DIR names one); no screenshot saved\n");
+        return;
+    }
+    if (std::string error; !makeFolder(folder, error)) {
+        std::fprintf(stderr, "velmora: %s; no screenshot saved\n", error.c_str());
+        return;
+    }
     // The next free name, taken by creating the file: a screenshot never replaces a file, not even
     // one that another program writes meanwhile.
     for (int n = 1; n <= kMaxScreenshots; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "velmora-%04d.png", n);
-        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const std::string path = folder + "/" + name;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd < 0) {
             if (errno == EEXIST) {
                 continue;
             }
-            std::fprintf(stderr, "velmora: %s: %s\n", name, std::strerror(errno));
+            std::fprintf(stderr, "velmora: %s: %s\n", path.c_str(), std::strerror(errno));
             return;
         }
         ::close(fd);
         std::string error;
-        if (!png::writePng(name, picture, error)) {
-            std::fprintf(stderr, "velmora: %s: %s\n", name, error.c_str());
-            ::unlink(name);
+        if (!png::writePng(path, picture, error)) {
+            std::fprintf(stderr, "velmora: %s: %s\n", path.c_str(), error.c_str());
+            ::unlink(path.c_str());
             return;
         }
         if (walkFrame >= 0) {
             // The frame number finds the same picture in a replay of a recording of this walk.
-            std::printf("velmora: %s shows frame %ld\n", name, walkFrame);
+            std::printf("velmora: %s shows frame %ld\n", path.c_str(), walkFrame);
             std::fflush(stdout);
         } else {
             // On the error stream with the window's other notes: standard output is the program's.
-            std::fprintf(stderr, "velmora: screenshot saved as %s\n", name);
+            std::fprintf(stderr, "velmora: screenshot saved as %s\n", path.c_str());
         }
         return;
     }
-    std::fprintf(stderr, "velmora: velmora-0001.png to velmora-%04d.png are all taken; no screenshot saved\n",
-                 kMaxScreenshots);
+    std::fprintf(stderr,
+                 "velmora: %s/velmora-0001.png to velmora-%04d.png are all taken; no screenshot saved\n",
+                 folder.c_str(), kMaxScreenshots);
 }
 
 void SdlFrontEnd::stick(uint64_t atNs)

@@ -145,7 +145,7 @@ void WindowHost::consoleOutput(int handle, const char* data, size_t size)
     }
 }
 
-void WindowHost::holdOnFailure(platform::Machine& machine)
+void WindowHost::holdOnFailure(platform::Machine& machine, const std::string& note)
 {
     standardInput_.reset();
     platform::Registers regs;
@@ -156,6 +156,7 @@ void WindowHost::holdOnFailure(platform::Machine& machine)
         platform::int86(0x10, regs);
         teletype(errorText_);
     }
+    teletype(note);
     regs.ax = 0x0300;
     regs.bx = 0;
     platform::int86(0x10, regs);

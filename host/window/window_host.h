@@ -63,8 +63,9 @@ public:
 
     // The program failed where nobody may see its standard error (started from a launcher):
     // the window stays on the text screen with the reason until a key, a click on close or a
-    // minute has passed.
-    void holdOnFailure(platform::Machine& machine);
+    // minute has passed. note (the front end's own lines, such as where the data files were
+    // looked for) follows the program's reason.
+    void holdOnFailure(platform::Machine& machine, const std::string& note);
 
     void frameTimerStart() override;
 

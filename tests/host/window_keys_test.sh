@@ -3,7 +3,7 @@
 # them in mode 2:
 #  - F12 twice in one second writes two screenshots, each the next free velmora-NNNN.png (a file
 #    already there is kept as it is), each named by a line with its frame, each the picture at
-#    the mode's own 320x200;
+#    the mode's own 320x200, in $XDG_PICTURES_DIR/velmora and none in the data folder;
 #  - a click in the window captures the mouse, shown in the title, and Ctrl+F10 releases it;
 #  - Alt+Enter held for 1.5 s (the X server repeats it meanwhile) toggles full screen once, and
 #    full screen captures the mouse at once; pressed again, the window comes back.
@@ -36,15 +36,18 @@ titleIs() { [ "$(title)" = "$1" ]; }
 geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
 geometryIs() { [ "$(geometry)" = "$1" ]; }
 managed() { [ "$(xdotool getactivewindow)" = "$window" ]; }
-screenshotLines() { [ "$(grep -Ec '^velmora: velmora-[0-9]{4}\.png shows frame [0-9]+$' "$work/out.txt")" -eq "$1" ]; }
+screenshotLines() { [ "$(grep -Ec '^velmora: .*/velmora-[0-9]{4}\.png shows frame [0-9]+$' "$work/out.txt")" -eq "$1" ]; }
 
 wmReady() { [ -e "$work/wm-ready" ]; }
 waitFor "the window manager to start" wmReady
 
-# The program's folder: the data, and a screenshot name already taken.
+# The program's folder: the data; the pictures' folder (xvfb.sh names it): a screenshot name
+# already taken.
 mkdir "$work/run"
 ln -s "$data"/* "$work/run/"
-echo "not a picture" >"$work/run/velmora-0001.png"
+shots=$XDG_PICTURES_DIR/velmora
+mkdir -p "$shots"
+echo "not a picture" >"$shots/velmora-0001.png"
 cd "$work/run"
 "$velmora" 2 >"$work/out.txt" 2>&1 </dev/null &
 pid=$!
@@ -64,12 +67,13 @@ xdotool windowfocus --sync "$window" key F12
 sleep 0.3
 xdotool key F12
 waitFor "two screenshot lines" screenshotLines 2
-grep -Eqx 'velmora: velmora-0002\.png shows frame [0-9]+' "$work/out.txt" || fail "the first went elsewhere"
-grep -Eqx 'velmora: velmora-0003\.png shows frame [0-9]+' "$work/out.txt" || fail "the second went elsewhere"
-[ "$(cat velmora-0001.png)" = "not a picture" ] || fail "velmora-0001.png was overwritten"
+grep -Fq "velmora: $shots/velmora-0002.png shows frame " "$work/out.txt" || fail "the first went elsewhere"
+grep -Fq "velmora: $shots/velmora-0003.png shows frame " "$work/out.txt" || fail "the second went elsewhere"
+[ "$(cat "$shots/velmora-0001.png")" = "not a picture" ] || fail "velmora-0001.png was overwritten"
 for n in 0002 0003; do
-    "$compare" "velmora-$n.png" "$startView" || fail "velmora-$n.png is not the start view at 320x200"
+    "$compare" "$shots/velmora-$n.png" "$startView" || fail "velmora-$n.png is not the start view at 320x200"
 done
+if compgen -G "velmora-*.png" >/dev/null; then fail "a screenshot went into the data folder"; fi
 
 # The mouse: a click captures it, Ctrl+F10 lets it go.
 xdotool mousemove --window "$window" 400 300 click 1

@@ -23,7 +23,7 @@ source "$(dirname "$(readlink -f "$0")")/window_run.sh"
 
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
-# The program reads its data from the current folder and writes its screenshots there.
+# The program reads its data from the current folder; its screenshots go to $XDG_PICTURES_DIR.
 mkdir "$work/run"
 ln -s "$data"/* "$work/run/"
 cd "$work/run"

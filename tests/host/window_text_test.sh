@@ -23,7 +23,7 @@ logs="$work/*.txt"
 source "$(dirname "$(readlink -f "$0")")/window_run.sh"
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
-# A folder of the data files for each run: F12 writes its picture into the current folder.
+# A folder of the data files for each run; F12 writes its picture there too (--shots .).
 dataFolder() {
     mkdir -p "$1"
     for f in "$data"/*; do ln -s "$f" "$1/"; done
@@ -53,7 +53,7 @@ waitForScreen() {
 # ---- 1. the menu in the window, a key typed there, the walk, Escape ----
 run=$work/menu
 dataFolder "$run"
-(cd "$run" && exec "$velmora" </dev/null >"$work/menu-out.txt" 2>"$work/menu-err.txt") &
+(cd "$run" && exec "$velmora" --shots . </dev/null >"$work/menu-out.txt" 2>"$work/menu-err.txt") &
 pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Velmora$' | head -n 1) || fail "no window appeared"
 # The first 16 text rows: report and menu; the prompt's row holds the blinking cursor.
@@ -77,7 +77,7 @@ rm "$run/zz.lbm"
 status=0
 (cd "$run" && "$replay" --screen-png "$work/failed.png" 2 </dev/null >"$work/replay-out.txt" 2>&1) || status=$?
 [ "$status" -eq 1 ] || fail "the replay of the missing file ended with status $status"
-(cd "$run" && exec "$velmora" 2 </dev/null >"$work/missing-out.txt" 2>"$work/missing-err.txt") &
+(cd "$run" && exec "$velmora" --shots . 2 </dev/null >"$work/missing-out.txt" 2>"$work/missing-err.txt") &
 pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Velmora$' | head -n 1) || fail "no window appeared"
 # Nine rows: the report and the message, as the replay shows them.
@@ -89,6 +89,8 @@ fi
 sleep 2
 kill -0 "$pid" 2>/dev/null || fail "the window did not stay"
 grep -q 'zz.lbm' "$work/missing-err.txt" || fail "standard error did not get the message"
+grep -Fq "the data files are read from $run (looked in $run); velmora --data DIR names another folder" \
+    "$work/missing-err.txt" || fail "standard error did not say where the data files were read from"
 xdotool windowfocus --sync "$window" key space
 waitForExit
 [ "$status" -eq 1 ] || fail "exit status $status after the key, not the program's 1"
@@ -100,7 +102,7 @@ fi
 run=$work/texture
 dataFolder "$run"
 rm "$run/stone.lbm"
-(cd "$run" && exec "$velmora" 2 </dev/null >"$work/texture-out.txt" 2>"$work/texture-err.txt") &
+(cd "$run" && exec "$velmora" --shots . 2 </dev/null >"$work/texture-out.txt" 2>"$work/texture-err.txt") &
 pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Velmora$' | head -n 1) || fail "no window appeared"
 for _ in $(seq 600); do

@@ -4,7 +4,8 @@
 # byte the replay runner's video of the same recording (the replay's exact frames), with no part
 # file and no temporary recording left; the window's title shows the progress meanwhile. A stop
 # signal while the video is written leaves neither the video nor its part file. A video name
-# with an unknown extension is refused before any window opens.
+# with an unknown extension is refused before any window opens. A video named without a folder
+# goes to the pictures folder, never the data folder.
 #
 #     window_video_test.sh VELMORA VELMORA_REPLAY DATA_DIR
 set -euo pipefail
@@ -30,13 +31,16 @@ ln -s "$data"/* "$work/run/"
 cd "$work/run"
 # The program's own temporary recording goes here, where the test can see that it is gone.
 export TMPDIR=$work/tmp
+# A video named without a folder goes to the pictures folder, as screenshots do.
+export XDG_PICTURES_DIR=$work/pictures
+videos=$XDG_PICTURES_DIR/velmora
 
 # Refused before any window: status 2, the extension named, nothing written.
 status=0
 "$velmora" --video walk.avi "$mode" >out-bad.txt 2>&1 </dev/null || status=$?
 [ "$status" -eq 2 ] || fail "--video walk.avi: status $status"
 grep -q 'unknown extension .avi' out-bad.txt || fail "--video walk.avi: $(cat out-bad.txt)"
-[ -z "$(ls -A "$work/tmp")" ] && ! ls walk.avi* >/dev/null 2>&1 || fail "--video walk.avi left a file"
+[ -z "$(ls -A "$work/tmp")" ] && ! ls walk.avi* "$videos"/walk.avi* >/dev/null 2>&1 || fail "--video walk.avi left a file"
 
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
@@ -56,17 +60,18 @@ titles=""
 xdotool key Escape
 while kill -0 "$pid" 2>/dev/null; do
     title=$(xdotool getwindowname "$window" 2>/dev/null || true)
-    case "$title" in *"writing walk.apng: "*" of "*" frames"*) titles=seen ;; esac
+    case "$title" in *"writing $videos/walk.apng: "*" of "*" frames"*) titles=seen ;; esac
     sleep 0.05
 done
 waitForExit
 [ "$status" -eq 0 ] || fail "--video: exit status $status"
-[ -f walk.apng ] || fail "no walk.apng"
-[ ! -e walk.apng.part ] || fail "walk.apng.part left"
+[ -f "$videos/walk.apng" ] || fail "no walk.apng in the pictures folder"
+[ ! -e "$videos/walk.apng.part" ] || fail "walk.apng.part left"
+! ls walk.apng* >/dev/null 2>&1 || fail "a video in the data folder"
 
 "$replay" --script walk.txt --video replay.apng --video-size 640x480 >out-replay.txt 2>&1 </dev/null ||
     fail "the replay's video failed"
-cmp -s walk.apng replay.apng || fail "the window's video is not the replay's"
+cmp -s "$videos/walk.apng" replay.apng || fail "the window's video is not the replay's"
 [ "$titles" = seen ] || echo "note: the title's progress was not seen (the video was written before a look)"
 
 # Stopped while it writes: nothing is left, and the temporary recording is gone too.
@@ -78,11 +83,11 @@ waitUntil "the walk's recording" eval 'ls "$work"/tmp/*/walk.txt >/dev/null 2>&1
 xdotool windowfocus --sync "$window"
 hold Left 3
 xdotool key Escape
-waitUntil "long.webm.part" test -e long.webm.part
+waitUntil "long.webm.part" test -e "$videos/long.webm.part"
 kill -TERM "$pid"
 waitForExit
 [ "$status" -eq 143 ] || fail "stopped while writing: status $status"
-[ ! -e long.webm ] && [ ! -e long.webm.part ] || fail "a stopped video left $(ls long.webm*)"
-grep -q 'stopped: long.webm not written' out-long.txt || fail "no word of the stop"
+[ ! -e "$videos/long.webm" ] && [ ! -e "$videos/long.webm.part" ] || fail "a stopped video left $(ls "$videos"/long.webm*)"
+grep -Fq "stopped: $videos/long.webm not written" out-long.txt || fail "no word of the stop"
 [ -z "$(ls -A "$work/tmp")" ] || fail "the temporary recording is left: $(ls -R "$work/tmp")"
 passed=1

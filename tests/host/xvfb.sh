@@ -12,5 +12,7 @@ for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sle
 export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # The settings are the defaults: a user's own configuration file is never read, nor written.
 export XDG_CONFIG_HOME=$work/config
+# Screenshots go to the test's own pictures folder, never to the user's.
+export XDG_PICTURES_DIR=$work/pictures
 # No OpenGL driver under Xvfb: the software renderer shows the same picture.
 export SDL_RENDER_DRIVER=software
