@@ -1,6 +1,7 @@
 #pragma once
 // The window's icon, drawn here: a corridor of brick walls running to a bright far end, seen
-// from its floor.
+// from its floor. The same drawing at any size: the window takes it at kIconSize, the desktop's
+// icon theme at the sizes of kThemeIconSizes (written at build time by velmora-icons).
 
 #include <cstdint>
 #include <vector>
@@ -8,8 +9,9 @@
 namespace host {
 
 constexpr int kIconSize = 32;
+constexpr int kThemeIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
-// kIconSize x kIconSize pixels, 0xAARRGGBB, row after row.
-std::vector<uint32_t> drawIcon();
+// size x size pixels, 0xAARRGGBB, row after row.
+std::vector<uint32_t> drawIcon(int size = kIconSize);
 
 }   // namespace host
