@@ -100,6 +100,8 @@ int main(int argc, char** argv)
     std::ostringstream page;
     page << ".TH " << upper(name) << " " << section << " \"\" \"" << roff(name + " " + version) << "\" \""
          << (section == "6" ? "Games" : "User Commands") << "\"\n";
+    // Option names and key names are not to be broken at a line's end.
+    page << ".nh\n";
     size_t i = 0;
     std::vector<std::string> synopsis;
     for (; i < lines.size() && !trimmed(lines[i]).empty(); ++i) {
