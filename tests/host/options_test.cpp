@@ -61,6 +61,10 @@ TEST(CommandLine, ActionsModeAndErrors)
         {{"--scale"}, Action::Error, nullptr, "--scale needs a value (MODE)"},
         {{"--print-config", "--save-config"}, Action::PrintConfig, nullptr, nullptr},
         {{"--save-config", "3"}, Action::SaveConfig, "3", nullptr},
+        {{"--data", "/opt/data", "--shots=pics", "2"}, Action::Run, "2", nullptr},
+        {{"--data"}, Action::Error, nullptr, "--data needs a value (DIR)"},
+        {{"--data="}, Action::Error, nullptr, "--data:  is not a folder's name"},
+        {{"--shots", ""}, Action::Error, nullptr, "--shots:  is not a folder's name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.args));
@@ -90,6 +94,21 @@ TEST(CommandLine, RecordingAndPlayingNameTheirFiles)
     EXPECT_EQ(play.playPath, "walk.txt");
     EXPECT_FALSE(play.recordPath.has_value());
     EXPECT_FALSE(play.force);
+}
+
+TEST(CommandLine, DataAndShotsFoldersAreOfOneRun)
+{
+    host::Options options;
+    EXPECT_EQ(host::parseCommandLine({"--data", "../d", "--shots", "s"}, options).action, Action::Run);
+    EXPECT_EQ(options.dataPath, "../d");
+    EXPECT_EQ(options.shotsPath, "s");
+    // Not settings of the file: a run's folders are named on its command line.
+    host::Options fromFile;
+    const std::vector<std::string> messages = host::readConfig("data = /d\nshots = /s\n", "f", fromFile);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find("unknown setting \"data\""), std::string::npos) << messages[0];
+    EXPECT_FALSE(fromFile.dataPath.has_value());
+    EXPECT_EQ(host::configText(options).find("data"), std::string::npos);
 }
 
 // Each setting's values as the command line and the file take them, and the settings in force
