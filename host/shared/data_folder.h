@@ -9,7 +9,7 @@
 
 namespace host {
 
-// The file whose presence makes a folder a data folder: the program reads it first.
+// The file whose presence makes a folder a data folder: the texture list, which names the others.
 inline constexpr const char* kDataMarker = "resource.dat";
 
 struct DataFolder {
