@@ -29,27 +29,6 @@ dataFolder() {
     for f in "$data"/*; do ln -s "$f" "$1/"; done
 }
 
-# Takes the window's own picture of what it shows (F12) until it matches REFERENCE in its first
-# ROWS rows; the last picture taken is left in FOLDER/shot.png.
-waitForScreen() {
-    local window=$1 folder=$2 rows=$3 reference=$4
-    for _ in $(seq 120); do
-        rm -f "$folder"/velmora-*.png
-        xdotool windowfocus --sync "$window" key F12 2>/dev/null || true
-        for _ in $(seq 40); do
-            compgen -G "$folder/velmora-*.png" >/dev/null && break
-            sleep 0.05
-        done
-        local shot
-        shot=$(compgen -G "$folder/velmora-*.png" | head -n 1) || { sleep 0.5; continue; }
-        sleep 0.2   # the file is written whole before its name is looked at again
-        mv "$shot" "$folder/shot.png"
-        "$compare" --rows "$rows" "$folder/shot.png" "$reference" >/dev/null 2>&1 && return 0
-        sleep 0.5
-    done
-    return 1
-}
-
 # ---- 1. the menu in the window, a key typed there, the walk, Escape ----
 run=$work/menu
 dataFolder "$run"

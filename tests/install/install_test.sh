@@ -58,25 +58,11 @@ logs="$work/window-out.txt $work/window-err.txt"
 (cd "$elsewhere" && PATH=$bin:$PATH exec $exec_line </dev/null >"$work/window-out.txt" 2>"$work/window-err.txt") &
 pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Velmora$' | head -n 1) || fail "no window appeared"
+# The first 16 text rows: report and menu; the prompt's row holds the blinking cursor. The
+# pictures' folder is not there before: the first F12 makes it.
 shots=$XDG_PICTURES_DIR/velmora
-menu=0
-for _ in $(seq 120); do
-    rm -f "$shots"/velmora-*.png
-    xdotool windowfocus --sync "$window" key F12 2>/dev/null || true
-    for _ in $(seq 40); do
-        compgen -G "$shots/velmora-*.png" >/dev/null && break
-        sleep 0.05
-    done
-    shot=$(compgen -G "$shots/velmora-*.png" | head -n 1) || { sleep 0.5; continue; }
-    sleep 0.2   # written whole before it is read
-    # The first 16 text rows: report and menu; the prompt's row holds the blinking cursor.
-    if "$compare" --rows 256 "$shot" "$textScreen" >/dev/null 2>&1; then
-        menu=1
-        break
-    fi
-    sleep 0.5
-done
-[ "$menu" -eq 1 ] || fail "the window never showed the report and the mode menu"
+waitForScreen "$window" "$shots" 256 "$textScreen" ||
+    fail "the window never showed the report and the mode menu"
 xdotool windowfocus --sync "$window" type 3
 walk=0
 for _ in $(seq 600); do
