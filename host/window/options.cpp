@@ -402,7 +402,8 @@ std::string helpText()
             "  prefix velmora is installed in) or the build's own; --data DIR names another.\n"
             "  --record and --play name files relative to the folder velmora started in.\n"
             "\nscreenshots: in $XDG_PICTURES_DIR/velmora, ~/Pictures/velmora when that is not set\n"
-            "  (made when the first is saved), or in the folder --shots names.\n";
+            "  (made when the first is saved), or in the folder --shots names; a --video FILE named\n"
+            "  without a folder goes there too.\n";
     return text;
 }
 
