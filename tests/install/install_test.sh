@@ -2,7 +2,9 @@
 # The installed tree, as a player and a desktop meet it:
 # 1. cmake --install with DESTDIR into a scratch folder (so the tree is away from its prefix);
 # 2. from a folder without data files, the installed velmora-replay draws the reviewed start view
-#    of the 320x200 mode, from the installed data folder it finds beside itself;
+#    of the 320x200 mode, from the installed data folder it finds beside itself, and so does a
+#    copy of the tree under another prefix; without the data files its message names the folders
+#    it looked in and --data;
 # 3. the installed velmora, started under Xvfb from the Exec line of its desktop entry with no
 #    terminal in an empty folder, shows the report and the mode menu, takes a mode, shows the walk,
 #    and ends with status 0 on Escape;
@@ -48,6 +50,20 @@ status=0
 (cd "$elsewhere" && "$bin/velmora-replay" --data . 2 >"$work/nodata.txt" 2>&1) || status=$?
 [ "$status" -eq 2 ] || fail "--data of an empty folder ended with status $status"
 grep -Fq -- "--data .: no data files" "$work/nodata.txt" || fail "the message does not name --data's folder"
+
+# The tree moved to another prefix still finds its data; without them, the message names the
+# folders looked in and --data.
+moved=$work/moved
+cp -a "$root/usr" "$moved"
+(cd "$elsewhere" && "$moved/bin/velmora-replay" --frames 1 --png moved 2 >"$work/moved.txt" 2>&1) ||
+    fail "the moved velmora-replay failed: $(cat "$work/moved.txt")"
+"$compare" --rows 200 "$elsewhere/moved/frame-00000.png" "$startView" || fail "the moved tree's start view differs"
+rm -r "$elsewhere/moved" "$moved/share/velmora/resource.dat"
+status=0
+(cd "$elsewhere" && "$moved/bin/velmora-replay" 2 >"$work/missing.txt" 2>&1) || status=$?
+[ "$status" -eq 1 ] || fail "without data files the run ended with status $status"
+grep -Fq "no data files (resource.dat) in $elsewhere and $moved/share/velmora;" "$work/missing.txt" &&
+    grep -Fq -- "--data DIR" "$work/missing.txt" || fail "the message does not name the folders: $(cat "$work/missing.txt")"
 
 # ---- 3. the window, as the desktop starts it ----
 exec_line=$(sed -n 's/^Exec=//p' "$share/applications/velmora.desktop")
