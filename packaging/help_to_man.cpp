@@ -137,23 +137,29 @@ int main(int argc, char** argv)
 
     const std::regex sectionLine("^([a-z][a-z ]*[a-z]):(.*)$");
     const std::regex entryLine("^  (\\S.*?\\S|\\S)  +(\\S.*)$");
+    bool inParagraph = false;
     for (; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         std::smatch m;
         if (trimmed(line).empty()) {
+            inParagraph = false;
             continue;
         }
         if (std::regex_match(line, m, sectionLine)) {
             page << ".SH " << roff(upper(m[1].str())) << "\n";
+            inParagraph = false;
             if (const std::string rest = trimmed(m[2].str()); !rest.empty()) {
                 page << ".PP\n" << roff(rest) << "\n";
             }
         } else if (std::regex_match(line, m, entryLine)) {
             page << ".TP\n\\fB" << roff(m[1].str()) << "\\fR\n" << roff(m[2].str()) << "\n";
-        } else if (line[0] == ' ') {
+            inParagraph = false;
+        } else if (line[0] == ' ' || inParagraph) {
             page << roff(trimmed(line)) << "\n";
         } else {
+            // A paragraph of its own, its lines up to the next blank one.
             page << ".PP\n" << roff(trimmed(line)) << "\n";
+            inParagraph = true;
         }
     }
 
