@@ -36,6 +36,7 @@ const std::vector<Floor> kFloors = {
     {"resources",     2,     Role::Program,    false},
     {"input",         2,     Role::Program,    false},
     {"tools",         2,     Role::Generator,  true},
+    {"packaging",     2,     Role::Generator,  true},   // the manual pages' maker, a build tool
     {"display",       1,     Role::Program,    false},
     {"support",       1,     Role::Program,    false},
     {"png",           1,     Role::Library,    false},
