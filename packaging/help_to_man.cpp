@@ -2,7 +2,7 @@
 // --help text, so that the two say the same. The text is read as the front ends write it:
 //
 //   usage: NAME ...             the synopsis, up to the first blank line (more lines indented)
-//   A sentence.                 the description; its first sentence is the page's one-line name
+//   NAME VERSION: a sentence.   the description; its first sentence is the page's one-line name
 //   section: text               a section of the page, its text following on indented lines
 //     TAG   text                an entry: an option or a key, two spaces or more before its text
 //         more text             continues the entry or paragraph above
@@ -123,6 +123,11 @@ int main(int argc, char** argv)
         description += (description.empty() ? "" : " ") + trimmed(lines[i]);
     }
     std::string summary = description.substr(0, description.find(". "));
+    // The help names the program and its version first ("velmora 1.5: a walk ..."); the page's
+    // header has both already.
+    if (const std::string named = name + " " + version + ": "; summary.compare(0, named.size(), named) == 0) {
+        summary.erase(0, named.size());
+    }
     if (!summary.empty() && summary.back() == '.') {
         summary.pop_back();
     }
