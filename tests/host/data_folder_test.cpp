@@ -137,6 +137,23 @@ TEST(DataFolder, NoteNamesTheFoldersAndTheOption)
               "/b/share/velmora); velmora-replay --data DIR names another folder\n");
 }
 
+TEST(DataFolder, InputFileTheStartsThenTheDataFolders)
+{
+    const Tree tree;
+    tree.dir.write("mine/own.lvl", std::string("velmora level 1\n"));
+    tree.dir.write("usr/share/velmora/maze.lvl", std::string("velmora level 1\n"));
+    tree.dir.write("usr/share/velmora/own.lvl", std::string("velmora level 1\n"));
+    host::DataFolder data;
+    data.path = tree.at("usr/share/velmora");
+    // The player's own file wins over one of the same name in the data folder.
+    EXPECT_EQ(host::inputFile(tree.at("mine"), data, "own.lvl"), tree.at("mine/own.lvl"));
+    EXPECT_EQ(host::inputFile(tree.at("mine"), data, "maze.lvl"), tree.at("usr/share/velmora/maze.lvl"));
+    // Nowhere: named from the start, for the reader's message.
+    EXPECT_EQ(host::inputFile(tree.at("mine"), data, "none.lvl"), tree.at("mine/none.lvl"));
+    EXPECT_EQ(host::inputFile(tree.at("mine"), host::DataFolder{}, "maze.lvl"), tree.at("mine/maze.lvl"));
+    EXPECT_EQ(host::inputFile(tree.at("mine"), data, "/abs/maze.lvl"), "/abs/maze.lvl");
+}
+
 TEST(DataFolder, AbsoluteFromTheStart)
 {
     EXPECT_EQ(host::absoluteFrom("/home/p", "walk.txt"), "/home/p/walk.txt");

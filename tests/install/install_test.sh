@@ -45,6 +45,13 @@ mkdir "$elsewhere"
 logs=$work/replay.txt
 "$compare" --rows 200 "$elsewhere/shots/frame-00000.png" "$startView" || fail "not the start view"
 [ "$(ls "$elsewhere")" = shots ] || fail "the run left files beside its pictures: $(ls "$elsewhere")"
+# A level that comes with the data files, named from elsewhere: its world, not the built-in room.
+(cd "$elsewhere" && "$bin/velmora-replay" --level maze.lvl --frames 1 --png maze 2 >"$work/maze.txt" 2>&1) ||
+    fail "the installed maze.lvl was not found: $(cat "$work/maze.txt")"
+if "$compare" --rows 200 "$elsewhere/maze/frame-00000.png" "$startView" >/dev/null 2>&1; then
+    fail "--level maze.lvl showed the built-in room"
+fi
+rm -r "$elsewhere/maze"
 # A folder named that holds no data files is refused, and its name is in the message.
 status=0
 (cd "$elsewhere" && "$bin/velmora-replay" --data . 2 >"$work/nodata.txt" 2>&1) || status=$?
