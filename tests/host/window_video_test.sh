@@ -74,14 +74,16 @@ waitForExit
 cmp -s "$videos/walk.apng" replay.apng || fail "the window's video is not the replay's"
 [ "$titles" = seen ] || echo "note: the title's progress was not seen (the video was written before a look)"
 
-# Stopped while it writes: nothing is left, and the temporary recording is gone too.
-"$velmora" --video long.webm "$mode" >out-long.txt 2>&1 </dev/null &
+# Stopped while it writes: nothing is left, and the temporary recording is gone too. The walk
+# is long and the video large, so that writing it takes many seconds even on a fast machine and
+# the signal always comes while it is under way.
+"$velmora" --video long.webm --video-size 1920x1440 "$mode" >out-long.txt 2>&1 </dev/null &
 pid=$!
 window=$(timeout "$waitS" xdotool search --sync --name '^Velmora$' | head -n 1) || true
 [ -n "$window" ] || fail "no window appeared for the long walk"
 waitUntil "the walk's recording" eval 'ls "$work"/tmp/*/walk.txt >/dev/null 2>&1'
 xdotool windowfocus --sync "$window"
-hold Left 3
+hold Left 6
 xdotool key Escape
 waitUntil "long.webm.part" test -e "$videos/long.webm.part"
 kill -TERM "$pid"
