@@ -138,7 +138,7 @@ void IffStream::doesNotFit(const char* where, int64_t left)
 
 void IffStream::unexpectedEof()
 {
-    std::fputs("IffStream: unexpected EOF\n", stderr);
+    std::fprintf(stderr, "IffStream: %s: unexpected EOF\n", name_.c_str());
     platform::dosExit(1);
 }
 

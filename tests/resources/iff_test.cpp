@@ -115,7 +115,7 @@ TEST_F(IffTest, TruncatedChunkHeader)
         });
         EXPECT_EQ(e.status, 1);
         EXPECT_FALSE(e.abnormal);
-        EXPECT_EQ(e.stderrText, "IffStream: unexpected EOF\n");
+        EXPECT_EQ(e.stderrText, "IffStream: " + name + ": unexpected EOF\n");
     }
 }
 
@@ -132,7 +132,7 @@ TEST_F(IffTest, EndMetBeforeASeekIsStillReported)
         s.nextChunk();
     });
     EXPECT_EQ(e.status, 1);
-    EXPECT_EQ(e.stderrText, "IffStream: unexpected EOF\n");
+    EXPECT_EQ(e.stderrText, "IffStream: " + name + ": unexpected EOF\n");
 }
 
 }   // namespace

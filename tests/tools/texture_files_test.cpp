@@ -292,6 +292,15 @@ TEST_F(TextureFiles, BadInputIsNamedAndLeavesNoOutput)
     temp_.write("colourless.lbm",
                 kit::iffFile("PBM ", {{"BMHD", kit::bmhdBytes(2, 2, 0)}, {"BODY", Bytes(4, 1)}}));
     fs::create_directories(dir_ / "taken.png");
+    Bytes longForm = readFile(path("pal.lbm"));
+    const uint32_t formLength = (uint32_t{longForm[4]} << 24 | uint32_t{longForm[5]} << 16 |
+                                 uint32_t{longForm[6]} << 8 | longForm[7]) +
+                                8;
+    for (int i = 0; i < 4; ++i) {
+        longForm[4 + i] = static_cast<uint8_t>(formLength >> (24 - 8 * i));
+    }   // a FORM 8 bytes longer than its file
+    temp_.write("long.lbm", longForm);
+    temp_.write("shortheader.lbm", kit::iffFile("PBM ", {{"BMHD", Bytes(7, 0)}, {"BODY", Bytes(4, 1)}}));
 
     const struct {
         std::string arguments;
@@ -312,6 +321,8 @@ TEST_F(TextureFiles, BadInputIsNamedAndLeavesNoOutput)
         {"export anim.lbm out.png", "anim.lbm", "not a valid IFF bitmap", "out.png"},
         {"export bodiless.lbm out.png", "bodiless.lbm", "no BODY", "out.png"},
         {"export good.png out.png", "good.png", "not a proper IFF", "out.png"},
+        {"export long.lbm out.png", "long.lbm: unexpected EOF", "long.lbm", "out.png"},
+        {"export shortheader.lbm out.png", "shortheader.lbm", "BMHD chunk of 7 bytes", "out.png"},
         {"export pal.lbm taken.png", "taken.png", "is a directory, not a regular file", "taken.png"},
         {"import good.png taken.png", "taken.png", "is a directory, not a regular file", "taken.png"},
     };
