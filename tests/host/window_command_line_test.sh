@@ -13,7 +13,8 @@ xvfb=""
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
-cd "$data"
+dataCopy "$work/run"
+cd "$work/run"
 
 # What --play and --record are given: a bad line, events out of order, a file to keep.
 printf '0 key tap f\n1 key smash f\n' >"$work/bad.txt"
@@ -100,7 +101,7 @@ grep -qx 'window = 800x600' "$conf" || fail "the command line's window is not sa
 grep -qx 'scale = integer' "$conf" || fail "the file's own scale is not saved"
 
 # Without XDG_CONFIG_HOME the file is under HOME's .config.
-mkdir "$work/home"
+mkdir -p "$work/home"
 env -u XDG_CONFIG_HOME HOME="$work/home" "$velmora" --vsync on --save-config >"$work/out.txt" 2>"$work/err.txt" ||
     fail "--save-config under HOME failed"
 grep -qx 'vsync = on' "$work/home/.config/velmora/velmora.conf" || fail "nothing saved under HOME/.config"

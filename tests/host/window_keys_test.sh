@@ -42,8 +42,7 @@ wmReady() { [ -e "$work/wm-ready" ]; }
 waitFor "the window manager to start" wmReady
 
 # The program's folder: the data, and a screenshot name already taken.
-mkdir "$work/run"
-ln -s "$data"/* "$work/run/"
+dataCopy "$work/run"
 echo "not a picture" >"$work/run/velmora-0001.png"
 cd "$work/run"
 "$velmora" 2 >"$work/out.txt" 2>&1 </dev/null &

@@ -24,8 +24,7 @@ source "$(dirname "$(readlink -f "$0")")/window_run.sh"
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
 # The program reads its data from the current folder and writes its screenshots there.
-mkdir "$work/run"
-ln -s "$data"/* "$work/run/"
+dataCopy "$work/run"
 cd "$work/run"
 
 # Presses F12 and keeps the screenshot as shot-N.png, N the frame the program names for it.

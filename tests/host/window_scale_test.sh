@@ -16,7 +16,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-scale.XXXXXX")
 logs="$work/compare.txt $work/out.txt"
 source "$(dirname "$(readlink -f "$0")")/window_run.sh"
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
-cd "$data"
+dataCopy "$work/run"
+cd "$work/run"
 
 # scaling | a scaling whose model must not fit its window
 cases=("integer|sharp" "sharp|integer" "nearest|sharp")

@@ -23,11 +23,6 @@ logs="$work/*.txt"
 source "$(dirname "$(readlink -f "$0")")/window_run.sh"
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
-# A folder of the data files for each run: F12 writes its picture into the current folder.
-dataFolder() {
-    mkdir -p "$1"
-    for f in "$data"/*; do ln -s "$f" "$1/"; done
-}
 
 # Takes the window's own picture of what it shows (F12) until it matches REFERENCE in its first
 # ROWS rows; the last picture taken is left in FOLDER/shot.png.
@@ -52,7 +47,7 @@ waitForScreen() {
 
 # ---- 1. the menu in the window, a key typed there, the walk, Escape ----
 run=$work/menu
-dataFolder "$run"
+dataCopy "$run"
 (cd "$run" && exec "$velmora" </dev/null >"$work/menu-out.txt" 2>"$work/menu-err.txt") &
 pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Velmora$' | head -n 1) || fail "no window appeared"
@@ -72,7 +67,7 @@ grep -q 'Select a screen mode: 3$' "$work/menu-out.txt" || fail "the terminal di
 
 # ---- 2. a missing data file: the reason stays on the window until a key ----
 run=$work/missing
-dataFolder "$run"
+dataCopy "$run"
 rm "$run/zz.lbm"
 status=0
 (cd "$run" && "$replay" --screen-png "$work/failed.png" 2 </dev/null >"$work/replay-out.txt" 2>&1) || status=$?
@@ -98,7 +93,7 @@ fi
 
 # ---- 3. a failure after the title: back to the text screen ----
 run=$work/texture
-dataFolder "$run"
+dataCopy "$run"
 rm "$run/stone.lbm"
 (cd "$run" && exec "$velmora" 2 </dev/null >"$work/texture-out.txt" 2>"$work/texture-err.txt") &
 pid=$!
