@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -111,11 +112,14 @@ bool setMouseSensitivity(const char* value, Options& options, std::string& why)
     return option::factor(value, kMaxMouseSensitivity, options.mouseSensitivity, why);
 }
 
+// The shortest decimal that reads back to the same double, in the plain form the reader takes
+// (never an exponent: 0.00001, not 1e-05). The smallest double has 324 decimals.
 std::string printMouseSensitivity(const Options& options)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", options.mouseSensitivity);
-    return text;
+    char text[400];
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, options.mouseSensitivity, std::chars_format::fixed);
+    return std::string(text, r.ec == std::errc{} ? r.ptr : text);
 }
 
 bool setNoMouseGrab(const char* value, Options& options, std::string& why)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -208,6 +211,66 @@ TEST(ConfigFile, WhatIsPrintedReadsBackToTheSameSettingsAndTheCommandLineWins)
     EXPECT_EQ(read.scale, host::ScaleMode::Sharp);
     EXPECT_FALSE(read.fullscreen);
     EXPECT_EQ(read.windowWidth, 800);   // the file's, where the command line says nothing
+}
+
+// Every setting the file holds, written and read back, is the value it was: the values at the
+// edges of what each setting takes, then random ones of every row.
+TEST(ConfigFile, EveryValueWrittenReadsBackToTheSameValue)
+{
+    const struct {
+        const char* what;
+        double sensitivity;
+    } edges[] = {
+        {"a hundred-thousandth, which %g wrote as 1e-05", 0.00001},
+        {"more digits than %g's six", 1.23456789},
+        {"the smallest double", 4.9406564584124654e-324},
+        {"just above 0", 1e-300},
+        {"the largest", 100.0},
+        {"just under the largest", 99.999999999999986},
+        {"a third", 1.0 / 3.0},
+    };
+    for (const auto& e : edges) {
+        SCOPED_TRACE(e.what);
+        host::Options saved;
+        saved.mouseSensitivity = e.sensitivity;
+        host::Options read;
+        const std::string text = host::configText(saved);
+        EXPECT_EQ(host::readConfig(text, "velmora.conf", read), std::vector<std::string>{}) << text;
+        EXPECT_EQ(read.mouseSensitivity, e.sensitivity) << text;
+    }
+
+    std::mt19937_64 random(23);
+    const host::ScaleMode scales[] = {host::ScaleMode::Sharp, host::ScaleMode::Integer,
+                                      host::ScaleMode::Nearest};
+    for (int round = 0; round < 2000; ++round) {
+        host::Options saved;
+        saved.scale = scales[random() % 3];
+        saved.windowWidth = 64 + static_cast<int>(random() % (16384 - 64 + 1));
+        saved.windowHeight = 64 + static_cast<int>(random() % (16384 - 64 + 1));
+        saved.fullscreen = random() % 2 == 1;
+        saved.vsync = random() % 2 == 1;
+        saved.mouseGrab = random() % 2 == 1;
+        saved.stats = random() % 2 == 1;
+        // Any double above 0 and at most 100, from its bits: every exponent is as likely.
+        double v = 0.0;
+        do {
+            const uint64_t bits = random() & 0x7FFFFFFFFFFFFFFFull;
+            std::memcpy(&v, &bits, sizeof v);
+        } while (!(v > 0.0 && v <= 100.0));
+        saved.mouseSensitivity = v;
+        host::Options read;
+        const std::string text = host::configText(saved);
+        ASSERT_EQ(host::readConfig(text, "velmora.conf", read), std::vector<std::string>{}) << text;
+        ASSERT_EQ(read.mouseSensitivity, saved.mouseSensitivity) << text;
+        ASSERT_EQ(read.scale, saved.scale);
+        ASSERT_EQ(read.windowWidth, saved.windowWidth);
+        ASSERT_EQ(read.windowHeight, saved.windowHeight);
+        ASSERT_EQ(read.fullscreen, saved.fullscreen);
+        ASSERT_EQ(read.vsync, saved.vsync);
+        ASSERT_EQ(read.mouseGrab, saved.mouseGrab);
+        ASSERT_EQ(read.stats, saved.stats);
+        ASSERT_EQ(host::configText(read), text);
+    }
 }
 
 TEST(CommandLine, HelpNamesEveryOptionOfTheUsageLine)
