@@ -150,7 +150,7 @@ bool OutputFile::takeName(Replace replace, std::string& error)
     }
     const int linkError = errno;
     if (linkError == EEXIST) {
-        error = "exists";
+        error = std::strerror(EEXIST);
         errorNumber_ = EEXIST;
         return false;
     }

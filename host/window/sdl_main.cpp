@@ -100,6 +100,9 @@ int main(int argc, char** argv)
             return 2;
         }
         played = std::move(*script);
+        if (const std::string notice = host::cutNotice(*options.playPath, played); !notice.empty()) {
+            std::fprintf(stderr, "velmora: %s\n", notice.c_str());
+        }
         // The same bytes under another file name are the same world.
         const bool sameWorld = played.level.has_value() == level.has_value() &&
                                (!level || played.level->digest == level->digest);

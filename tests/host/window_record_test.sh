@@ -5,7 +5,7 @@
 # recording. The replay runner then plays the recording headless, and every F12 screenshot must
 # be the replay's picture of the frame that the program named for it (the rate strip aside).
 # Finally --play shows the recording, cut short, in the window: it ends by itself with status 0
-# on the frame after the last event.
+# on the frame after the last event. A recording on a full disk says at once that it stopped.
 #
 #     window_record_test.sh VELMORA VELMORA_REPLAY PICTURE_COMPARE DATA_DIR
 set -euo pipefail
@@ -124,4 +124,23 @@ pid=""
 # The run's frames are 0 .. lastEvent + 1; --stats leaves out the first.
 grep -Eq "^velmora: $lastEvent frames in " out-play.txt ||
     fail "--play of events up to frame $lastEvent: $(grep 'frames in' out-play.txt)"
+# A disk that fills up (a file size limit stands in for it): the window says at once, on the
+# terminal and in its title, that the recording stopped, and the run ends with status 1.
+# The limit holds for the program's own files: its output goes through a pipe to a file.
+(trap '' XFSZ; ulimit -f 0; exec "$velmora" --record full.txt "$mode") > >(cat >out-full.txt) 2>&1 </dev/null &
+pid=$!
+window=$(timeout "$waitS" xdotool search --sync --name '^Velmora' | head -n 1) || true
+[ -n "$window" ] || fail "no window appeared for the recording on a full disk"
+stoppedTitle() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "Velmora - the recording stopped" ]; }
+waitUntil "the title saying the recording stopped" stoppedTitle
+grep -qx "velmora: full.txt: the recording stopped at frame 0: File too large" out-full.txt ||
+    fail "no line saying the recording stopped: $(cat out-full.txt)"
+xdotool windowfocus --sync "$window" key Escape
+status=0
+timeout "$waitS" tail --pid="$pid" -f /dev/null || fail "the full-disk recording did not end on Esc"
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 1 ] || fail "a recording that stopped: exit status $status, not 1"
+for _ in $(seq 50); do grep -q 'could not be written completely' out-full.txt && break; sleep 0.1; done
+
 passed=1

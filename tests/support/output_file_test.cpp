@@ -4,11 +4,9 @@
 #include "support/output_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -162,30 +160,6 @@ TEST(OutputFile, AReplacedFileKeepsItsPermissions)
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
-// A file size limit stands in for a full disk: the write fails part way with the system's reason.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-
 TEST(OutputFile, AWriteThatFailsLeavesTheTargetAsItWasAndSaysWhy)
 {
     const struct {
@@ -204,7 +178,7 @@ TEST(OutputFile, AWriteThatFailsLeavesTheTargetAsItWasAndSaysWhy)
         std::string error;
         bool written = true;
         {
-            const FileSizeLimit limit(4096);
+            const kit::FileSizeLimit limit(4096);
             written = writeWholeFile(dir.file("out"), std::string(100000, 'x'), c.replace, error);
         }
         EXPECT_FALSE(written);
@@ -238,7 +212,7 @@ TEST(OutputFile, APublishedFileHoldsItsNameWhileItIsWritten)
     OutputFile second;
     ASSERT_TRUE(second.open(out, error)) << error;
     EXPECT_FALSE(second.publish(Replace::No, error));
-    EXPECT_EQ(error, "exists");
+    EXPECT_EQ(error, "File exists");
     EXPECT_EQ(second.errorNumber(), EEXIST);
     EXPECT_EQ(contents(out), "first\nsecond\n");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out"});
