@@ -5,8 +5,7 @@
 
 #include "host/window/sdl_front_end.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include "host/shared/keymap.h"
 #include "platform/scan_codes.h"
 #include "png/png.h"
+#include "support/output_file.h"
 
 namespace host {
 
@@ -421,24 +421,32 @@ void SdlFrontEnd::screenshot(const platform::Picture& picture, long walkFrame)
         std::fprintf(stderr, "velmora: no picture on display to save\n");
         return;
     }
-    // The next free name, taken by creating the file: a screenshot never replaces a file, not even
-    // one that another program writes meanwhile.
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!png::encodePng(picture, bytes, error)) {
+        std::fprintf(stderr, "velmora: the screenshot: %s\n", error.c_str());
+        return;
+    }
+    // The next free name, taken only where nothing has it when the written file gets its name: a
+    // screenshot never replaces anything, not even a file that another program writes meanwhile.
     for (int n = 1; n <= kMaxScreenshots; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "velmora-%04d.png", n);
-        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            std::fprintf(stderr, "velmora: %s: %s\n", name, std::strerror(errno));
+        struct stat status { };
+        if (::lstat(name, &status) == 0) {
+            continue;
+        }
+        OutputFile file;
+        if (!file.open(name, error)) {
+            std::fprintf(stderr, "velmora: %s: %s\n", name, error.c_str());
             return;
         }
-        ::close(fd);
-        std::string error;
-        if (!png::writePng(name, picture, error)) {
+        file.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        if (!file.commit(OutputFile::Replace::No, error)) {
+            if (file.errorNumber() == EEXIST) {
+                continue;
+            }
             std::fprintf(stderr, "velmora: %s: %s\n", name, error.c_str());
-            ::unlink(name);
             return;
         }
         if (walkFrame >= 0) {

@@ -135,6 +135,11 @@ stoppedTitle() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "Velmora -
 waitUntil "the title saying the recording stopped" stoppedTitle
 grep -qx "velmora: full.txt: the recording stopped at frame 0: File too large" out-full.txt ||
     fail "no line saying the recording stopped: $(cat out-full.txt)"
+# F12 on the full disk names the file and the system's reason, and leaves no file behind.
+xdotool windowfocus --sync "$window" key F12
+shotRefused() { grep -qx "velmora: velmora-0001.png: cannot be written: File too large" out-full.txt; }
+waitUntil "the screenshot's refusal" shotRefused
+[ -z "$(compgen -G 'velmora-0001.png*')" ] || fail "a screenshot file was left: $(ls velmora-0001.png*)"
 xdotool windowfocus --sync "$window" key Escape
 status=0
 timeout "$waitS" tail --pid="$pid" -f /dev/null || fail "the full-disk recording did not end on Esc"
