@@ -11,6 +11,7 @@
 
 #include "platform/machine.h"
 #include "platform/scan_codes.h"
+#include "support/printable.h"
 
 namespace host {
 
@@ -159,8 +160,9 @@ std::optional<Script> parseScript(std::istream& in, ScriptError& error, FrameOrd
     Script script;
     std::string text;
     int lineNumber = 0;
+    // What a bad line holds is told with its control bytes quoted: it goes to a terminal.
     auto fail = [&](const std::string& what) {
-        error = {lineNumber, what};
+        error = {lineNumber, printable(what)};
         return std::nullopt;
     };
     bool recording = false;

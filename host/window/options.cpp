@@ -15,6 +15,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "support/output_file.h"
+#include "support/printable.h"
+
 namespace host {
 
 namespace {
@@ -262,6 +265,15 @@ std::vector<std::string> readConfig(const std::string& text, const std::string& 
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         const std::string where = path + ":" + std::to_string(number) + ": ";
+        // An editor's byte-order mark before the first key is no part of it.
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) {
+            line.erase(0, 3);
+        }
+        // A NUL would end the value early for every reader after this one.
+        if (line.find('\0') != std::string::npos) {
+            messages.push_back(where + "holds a NUL byte: \"" + printable(trim(line)) + "\"");
+            continue;
+        }
         const std::string content = trim(line);
         if (content.empty() || content[0] == '#') {
             continue;
@@ -276,7 +288,7 @@ std::vector<std::string> readConfig(const std::string& text, const std::string& 
         const Row* row = findLongOption<Options>(kOptions, key);
         // Commands and what belongs to one run (--record, --play) are not settings.
         if (row == nullptr || row->set == nullptr || row->print == nullptr) {
-            messages.push_back(where + "unknown setting \"" + key + "\"");
+            messages.push_back(where + "unknown setting \"" + printable(key) + "\"");
             continue;
         }
         if (value.empty()) {
@@ -285,7 +297,7 @@ std::vector<std::string> readConfig(const std::string& text, const std::string& 
         }
         std::string why;
         if (!row->set(value.c_str(), options, why)) {
-            messages.push_back(where + key + " = " + value + ": the value " + why);
+            messages.push_back(where + key + " = " + printable(value) + ": the value " + why);
         }
     }
     return messages;
@@ -293,12 +305,27 @@ std::vector<std::string> readConfig(const std::string& text, const std::string& 
 
 std::vector<std::string> readConfigFile(const std::string& path, Options& options)
 {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (ec || status.type() == std::filesystem::file_type::not_found) {
+    const fs::file_status link = fs::symlink_status(path, ec);
+    if (link.type() == fs::file_type::not_found) {
         return {};   // no file: the defaults
     }
-    if (status.type() != std::filesystem::file_type::regular) {
+    if (ec) {
+        return {path + ": cannot be looked at (" + ec.message() + "); the settings in it are not used"};
+    }
+    // A link is followed; one that leads nowhere or round in a loop is said, not taken for no file.
+    const fs::file_status status = fs::status(path, ec);
+    if (link.type() == fs::file_type::symlink && (ec || status.type() == fs::file_type::not_found)) {
+        const bool loop = ec.value() == ELOOP;
+        return {path +
+                (loop ? ": a symbolic link that leads round in a loop" : ": a symbolic link to nothing") +
+                "; the settings in it are not used"};
+    }
+    if (ec) {
+        return {path + ": cannot be looked at (" + ec.message() + "); the settings in it are not used"};
+    }
+    if (status.type() != fs::file_type::regular) {
         return {path + ": not a regular file; the settings in it are not used"};
     }
     if (std::filesystem::file_size(path, ec) > kMaxConfigBytes || ec) {
@@ -335,21 +362,9 @@ bool saveConfig(const std::string& path, const Options& options, std::string& er
         error = file.parent_path().string() + ": " + ec.message();
         return false;
     }
-    const fs::path temporary = file.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << configText(options);
-        out.close();
-        if (!out) {
-            error = temporary.string() + ": cannot be written";
-            fs::remove(temporary, ec);
-            return false;
-        }
-    }
-    fs::rename(temporary, file, ec);
-    if (ec) {
-        error = path + ": " + ec.message();
-        fs::remove(temporary, ec);
+    std::string reason;
+    if (!writeWholeFile(path, configText(options), OutputFile::Replace::Yes, reason)) {
+        error = path + ": " + reason;
         return false;
     }
     return true;

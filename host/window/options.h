@@ -64,8 +64,9 @@ std::vector<std::string> readConfigFile(const std::string& path, Options& option
 // The settings in the configuration file's form, every one of them.
 std::string configText(const Options& options);
 
-// Writes configText to path (its folder made when missing) through a new file renamed over the
-// old one, so that a failed write leaves the old file as it was; false with the reason.
+// Writes configText to path (its folder made when missing) through OutputFile, so that a failed
+// write leaves the old file as it was, and a link or anything but a regular file at path is
+// refused; false with the reason.
 bool saveConfig(const std::string& path, const Options& options, std::string& error);
 
 // The one-line synopsis, and the full help text: every option, the keys and the data files.

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/files.h"
+
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -193,6 +198,109 @@ TEST(ConfigFile, ReadsItsLinesAndNamesEveryBadOne)
     EXPECT_FALSE(options.vsync);
     EXPECT_DOUBLE_EQ(options.mouseSensitivity, 3.0);
     EXPECT_FALSE(options.mouseGrab);
+}
+
+// Lines that would mislead a reader or a terminal: a NUL, a byte-order mark, control bytes.
+TEST(ConfigFile, NulsMarksAndControlBytesAreHandledAndQuoted)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> messages;
+        host::ScaleMode scale;
+    } cases[] = {
+        {"a NUL in a value",
+         std::string("scale = integer\0junk\n", 21),
+         {"c:1: holds a NUL byte: \"scale = integer\\x00junk\""},
+         host::ScaleMode::Sharp},
+        {"a NUL in a key",
+         std::string("sc\0ale = integer\n", 17),
+         {"c:1: holds a NUL byte: \"sc\\x00ale = integer\""},
+         host::ScaleMode::Sharp},
+        {"a byte-order mark", "\xEF\xBB\xBFscale = integer\n", {}, host::ScaleMode::Integer},
+        {"a mark not at the start",
+         "vsync = on\n\xEF\xBB\xBFscale = integer\n",
+         {"c:2: unknown setting \"\\xEF\\xBB\\xBFscale\""},
+         host::ScaleMode::Sharp},
+        {"an escape sequence in a key",
+         "\x1b]0;owned\x07 = 1\n",
+         {"c:1: unknown setting \"\\x1B]0;owned\\x07\""},
+         host::ScaleMode::Sharp},
+        {"an escape sequence in a value",
+         "scale = \x1b[2J\n",
+         {"c:1: scale = \\x1B[2J: the value is not sharp, integer or nearest"},
+         host::ScaleMode::Sharp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::Options options;
+        EXPECT_EQ(host::readConfig(c.text, "c", options), c.messages);
+        EXPECT_EQ(options.scale, c.scale);
+    }
+}
+
+// A settings file that is there but cannot be used is said, never taken for no file.
+TEST(ConfigFile, WhatStandsAtTheFilesNameIsSaid)
+{
+    kit::TempDir dir;
+    const std::string conf = dir.file("velmora.conf");
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string message;   // empty: no message
+    } cases[] = {
+        {"no file", [] {}, ""},
+        {"a file", [&] { dir.write("velmora.conf", std::string("scale = nearest\n")); }, ""},
+        {"a link to a file",
+         [&] {
+             dir.write("real.conf", std::string("scale = nearest\n"));
+             std::filesystem::create_symlink("real.conf", conf);
+         },
+         ""},
+        {"a link to nothing", [&] { std::filesystem::create_symlink("gone.conf", conf); },
+         conf + ": a symbolic link to nothing; the settings in it are not used"},
+        {"a link loop",
+         [&] {
+             std::filesystem::create_symlink("velmora.conf", dir.file("other.conf"));
+             std::filesystem::create_symlink("other.conf", conf);
+         },
+         conf + ": a symbolic link that leads round in a loop; the settings in it are not used"},
+        {"a folder", [&] { std::filesystem::create_directory(conf); },
+         conf + ": not a regular file; the settings in it are not used"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            std::filesystem::remove_all(entry.path());
+        }
+        c.make();
+        host::Options options;
+        const std::vector<std::string> messages = host::readConfigFile(conf, options);
+        EXPECT_EQ(messages,
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+    }
+}
+
+// Saving never writes through a link nor over what is not a file.
+TEST(ConfigFile, SavingReplacesOnlyARegularFile)
+{
+    kit::TempDir dir;
+    const std::string conf = dir.file("velmora.conf");
+    dir.write("real.conf", std::string("scale = nearest\n"));
+    std::filesystem::create_symlink("real.conf", conf);
+    host::Options options;
+    std::string error;
+    EXPECT_FALSE(host::saveConfig(conf, options, error));
+    EXPECT_EQ(error, conf + ": is a symbolic link, not a regular file; it is left as it is");
+    std::filesystem::remove(conf);
+    dir.write("velmora.conf.part", std::string("a leftover"));
+    ASSERT_TRUE(host::saveConfig(conf, options, error)) << error;
+    host::Options read;
+    EXPECT_TRUE(host::readConfigFile(conf, read).empty());
+    std::ifstream real(dir.file("real.conf"));
+    std::string line;
+    std::getline(real, line);
+    EXPECT_EQ(line, "scale = nearest");
 }
 
 TEST(ConfigFile, WhatIsPrintedReadsBackToTheSameSettingsAndTheCommandLineWins)

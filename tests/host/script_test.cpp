@@ -100,6 +100,10 @@ TEST(Script, BadLinesGiveTheirNumberAndTheFault)
         {"3 joy 1.5 0", "expected: <frame> joy <x -1.0..1.0> <y -1.0..1.0>"},
         {"3 joy nan 0", "expected: <frame> joy <x -1.0..1.0> <y -1.0..1.0>"},
         {"3 wheel 1", "'wheel' is not key, mouse or joy"},
+        // What the line holds reaches a terminal: its control bytes are quoted.
+        {"3 \x1b]0;owned\x07 1", "'\\x1B]0;owned\\x07' is not key, mouse or joy"},
+        {"\x1b[2J key tap f", "'\\x1B[2J' is not a frame number"},
+        {"3 key tap \x9b" "2J", "'\\x9B2J' is not a key name or a scan code 0x01..0x7f"},
     };
     // clang-format on
     for (const Case& c : cases) {
