@@ -124,6 +124,20 @@ pid=""
 # The run's frames are 0 .. lastEvent + 1; --stats leaves out the first.
 grep -Eq "^velmora: $lastEvent frames in " out-play.txt ||
     fail "--play of events up to frame $lastEvent: $(grep 'frames in' out-play.txt)"
+# A closed terminal (SIGHUP) ends the walk as SIGTERM does: status 0, the recording closed with
+# its Esc line.
+"$velmora" --record hup.txt "$mode" >out-hup.txt 2>&1 </dev/null &
+pid=$!
+recordingStarted() { [ -s hup.txt ]; }
+waitUntil "the recording's first line" recordingStarted
+kill -HUP "$pid"
+status=0
+timeout "$waitS" tail --pid="$pid" -f /dev/null || fail "the program did not end on SIGHUP"
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "SIGHUP: exit status $status"
+tail -n 1 hup.txt | grep -Eq '^[0-9]+ key tap esc$' || fail "the recording ended by SIGHUP has no Esc line: $(tail -n 1 hup.txt)"
+
 # A disk that fills up (a file size limit stands in for it): the window says at once, on the
 # terminal and in its title, that the recording stopped, and the run ends with status 1.
 # The limit holds for the program's own files: its output goes through a pipe to a file.
