@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -366,44 +367,113 @@ void SdlFrontEnd::mouseMotion(const SDL_MouseMotionEvent& m, uint64_t atNs)
     }
 }
 
+namespace {
+
+// The modifiers of the window's own keys, which the machine's keyboard also has.
+bool isHeldBackModifier(SDL_Scancode code)
+{
+    return code == SDL_SCANCODE_LALT || code == SDL_SCANCODE_LCTRL;
+}
+
+}   // namespace
+
 void SdlFrontEnd::key(const SDL_KeyboardEvent& e)
 {
     const bool down = e.type == SDL_KEYDOWN;
-    // The window's own keys act once per press: a held key's repeats do nothing.
-    if (e.keysym.scancode == SDL_SCANCODE_RETURN && (e.keysym.mod & KMOD_ALT) != 0) {
-        if (down && e.repeat == 0) {
-            window_.setFullscreen(!window_.fullscreen());
-            if (window_.fullscreen()) {
-                captureMouse(true);
+    const SDL_Scancode code = e.keysym.scancode;
+    // The window's own keys act once per press: a held key's repeats do nothing. Their releases
+    // are the window's too, whatever the modifiers are by then, and so are the presses and
+    // releases of the modifiers that went with them: the machine sees none of it.
+    const bool ownKey = code == SDL_SCANCODE_F12 ||
+                        (code == SDL_SCANCODE_RETURN && (e.keysym.mod & KMOD_ALT) != 0) ||
+                        (code == SDL_SCANCODE_F10 && (e.keysym.mod & KMOD_CTRL) != 0);
+    if (down && ownKey) {
+        ownKeysDown_.insert(code);
+        if (code != SDL_SCANCODE_F12) {
+            for (HeldModifier& m : heldModifiers_) {
+                m.used = true;
             }
         }
+    }
+    if (ownKeysDown_.count(code) != 0) {
+        if (!down) {
+            ownKeysDown_.erase(code);
+        } else if (e.repeat == 0) {
+            ownKeyPressed(code);
+        }
         return;
     }
-    if (e.keysym.scancode == SDL_SCANCODE_F12) {
-        if (down && e.repeat == 0) {
-            if (shownFrame_ >= 0) {
-                // In the walk the shown page may be redrawn while a frame runs (a window size
-                // change blanks both pages): the machine takes the picture between two frames.
-                InputEvent shot;
-                shot.kind = InputEvent::Kind::Screenshot;
-                shot.hostNs = steadyNs();
-                input_.push(shot);
-            } else {
-                screenshot(shown_, -1);
+    // Alt and Ctrl wait for the key they go with: before any other key they reach the machine,
+    // with one of the window's keys they never do.
+    if (isHeldBackModifier(code)) {
+        auto held = std::find_if(heldModifiers_.begin(), heldModifiers_.end(),
+                                 [&](const HeldModifier& m) { return m.code == code; });
+        if (down) {
+            if (held == heldModifiers_.end()) {
+                heldModifiers_.push_back({code, false});
+                if (e.repeat == 0) {
+                    keyPresses_.fetch_add(1);
+                }
             }
+            return;
         }
+        if (held != heldModifiers_.end()) {
+            const bool used = held->used;
+            heldModifiers_.erase(held);
+            if (used) {
+                return;
+            }
+            sendKey(code, true);   // pressed and let go alone: late, but whole
+        }
+        sendKey(code, false);
         return;
     }
-    if (e.keysym.scancode == SDL_SCANCODE_F10 && (e.keysym.mod & KMOD_CTRL) != 0) {
-        if (down && e.repeat == 0) {
-            captureMouse(false);
-        }
-        return;
-    }
+    flushHeldModifiers();
     if (down && e.repeat == 0) {
         keyPresses_.fetch_add(1);
     }
-    const Set1Key k = set1FromUsb(e.keysym.scancode);
+    sendKey(code, down);
+}
+
+void SdlFrontEnd::flushHeldModifiers()
+{
+    for (const HeldModifier& m : heldModifiers_) {
+        if (!m.used) {
+            sendKey(m.code, true);
+        }
+    }
+    // A modifier sent is the machine's now; one used by the window stays the window's.
+    heldModifiers_.erase(std::remove_if(heldModifiers_.begin(), heldModifiers_.end(),
+                                        [](const HeldModifier& m) { return !m.used; }),
+                         heldModifiers_.end());
+}
+
+void SdlFrontEnd::ownKeyPressed(SDL_Scancode code)
+{
+    if (code == SDL_SCANCODE_RETURN) {
+        window_.setFullscreen(!window_.fullscreen());
+        if (window_.fullscreen()) {
+            captureMouse(true);
+        }
+    } else if (code == SDL_SCANCODE_F12) {
+        if (shownFrame_ >= 0) {
+            // In the walk the shown page may be redrawn while a frame runs (a window size
+            // change blanks both pages): the machine takes the picture between two frames.
+            InputEvent shot;
+            shot.kind = InputEvent::Kind::Screenshot;
+            shot.hostNs = steadyNs();
+            input_.push(shot);
+        } else {
+            screenshot(shown_, -1);
+        }
+    } else if (code == SDL_SCANCODE_F10) {
+        captureMouse(false);
+    }
+}
+
+void SdlFrontEnd::sendKey(SDL_Scancode code, bool down)
+{
+    const Set1Key k = set1FromUsb(code);
     if (k.code == 0) {
         return;
     }
