@@ -15,6 +15,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "display/modes.h"
 #include "support/output_file.h"
 #include "support/printable.h"
 
@@ -230,6 +231,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
 {
     const ParseResult result = parseOptions<Options>(kOptions, args, options);
     if (result.action == Action::Run) {
+        if (options.mode && !modeOfArgument(*options.mode).has_value()) {
+            return option::error("mode " + printable(*options.mode) + " is not one of 0 to " +
+                                 std::to_string(kModes - 1));
+        }
         if (options.recordPath && options.playPath) {
             return option::error("--record and --play cannot go together");
         }
@@ -244,6 +249,47 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
         }
     }
     return result;
+}
+
+std::optional<long> modeOfArgument(const std::string& text)
+{
+    // The program's own rule: leading blanks and a sign, the digits up to the first other
+    // character, none giving 0; strtol saturates where the number is too large.
+    const long mode = std::strtol(text.c_str(), nullptr, 10);
+    if (mode < 0 || mode >= kModes) {
+        return std::nullopt;
+    }
+    return mode;
+}
+
+std::string modeArgumentNote(const std::string& text)
+{
+    const std::optional<long> mode = modeOfArgument(text);
+    const bool plain = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (plain || !mode.has_value()) {
+        return {};
+    }
+    const std::string name = modeTable[*mode].name;
+    return "the mode argument \"" + printable(text) + "\" is not a plain number; it is read as mode " +
+           std::to_string(*mode) + " (" + name.substr(0, name.find('.')) + ")";
+}
+
+std::string checkPlayable(const std::string& path, const Script& script, const Options& options)
+{
+    if (script.events.empty()) {
+        return path + ": no events to play";
+    }
+    if (options.mode.has_value()) {
+        return {};   // the command line's mode, already checked
+    }
+    if (!script.mode.has_value()) {
+        return path + ": not a recording: its first line names no mode (give one: --play " + path + " 2)";
+    }
+    if (*script.mode < 0 || *script.mode >= kModes) {
+        return path + " line 1: mode " + std::to_string(*script.mode) + " is not one of 0 to " +
+               std::to_string(kModes - 1);
+    }
+    return {};
 }
 
 std::optional<std::string> configPath()
@@ -382,7 +428,9 @@ std::string helpText()
             ": a walk through a small textured world, in a window.\n\n"
             "mode: 0 256x240, 1 256x256, 2 320x200, 3 320x240, 4 360x270, 5 360x360, 6 400x300;\n"
             "      without it the program shows a menu on the window's text screen, or with --play\n"
-            "      the mode the recording names.\n\noptions:\n";
+            "      the mode the recording names. It is read as the PC's program reads it, by the\n"
+            "      standard string-to-integer rule: one without digits is mode 0, 2x is 2 (a line on\n"
+            "      the terminal says which mode runs); a number outside 0 to 6 is refused.\n\noptions:\n";
     text += optionLinesOf<Options>(kOptions);
     const std::optional<std::string> path = configPath();
     text += "\nsettings file: " + path.value_or("$XDG_CONFIG_HOME/velmora/velmora.conf") +

@@ -9,6 +9,7 @@
 
 #include "host/shared/option_table.h"
 #include "host/shared/scaler.h"
+#include "host/shared/script.h"
 
 namespace host {
 
@@ -48,6 +49,19 @@ struct Options {
 // Parses argv[1..] over the options (which keep what they hold where nothing is given), through
 // the window's table of option rows.
 ParseResult parseCommandLine(const std::vector<std::string>& args, Options& options);
+
+// The mode the program makes of its argument, by the standard string-to-integer rule (no digits
+// is mode 0, "2x" is mode 2); nullopt for a number outside the modes, which parseCommandLine
+// refuses.
+std::optional<long> modeOfArgument(const std::string& text);
+// One line for the terminal when the argument is not a plain decimal number, naming the mode it
+// runs; empty otherwise.
+std::string modeArgumentNote(const std::string& text);
+
+// Why the script at path cannot be played before any window opens (empty when it can): it holds
+// no events, or without a mode on the command line its first line names none, or one outside the
+// modes.
+std::string checkPlayable(const std::string& path, const Script& script, const Options& options);
 
 // The configuration file: $XDG_CONFIG_HOME/velmora/velmora.conf, ~/.config/velmora/velmora.conf
 // when that is not set; nullopt when neither can be known.

@@ -212,6 +212,21 @@ bool SdlFrontEnd::serviceRequests()
     return !finished_;
 }
 
+// A video driver that shows nothing counts as a display only when asked for by name.
+bool SdlFrontEnd::hasDisplay()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) {
+        return false;
+    }
+    const std::string name = driver;
+    if (name != "offscreen" && name != "dummy") {
+        return true;
+    }
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && name == asked;
+}
+
 bool SdlFrontEnd::openWindow()
 {
     if (window_.isOpen()) {
@@ -220,6 +235,10 @@ bool SdlFrontEnd::openWindow()
     std::string error;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
+    } else if (!hasDisplay()) {
+        // SDL falls back to drawing nowhere; a window nobody sees is no window.
+        error = "there is no display to show it on (DISPLAY and WAYLAND_DISPLAY are not set); "
+                "velmora-replay runs the program without one";
     } else if (window_.open(options_, error)) {
         if (!eventsUp_) {
             eventsUp_ = true;

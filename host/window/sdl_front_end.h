@@ -62,6 +62,7 @@ private:
     void wake();
     bool serviceRequests();   // false once the machine has finished
     bool openWindow();
+    static bool hasDisplay();
     void closeWindow();
     void handle(const SDL_Event& e);
     void key(const SDL_KeyboardEvent& e);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,16 @@ TEST(CommandLine, ActionsModeAndErrors)
     const Case cases[] = {
         {{}, Action::Run, nullptr, nullptr},
         {{"2"}, Action::Run, "2", nullptr},
-        // The program itself reads the mode, as typed.
+        // The program itself reads the mode, as typed, by the standard string-to-integer rule:
+        // "x7" is mode 0, "2x" mode 2; a number outside the modes is refused before any window.
         {{"x7"}, Action::Run, "x7", nullptr},
-        {{"--", "-3"}, Action::Run, "-3", nullptr},
+        {{"2x"}, Action::Run, "2x", nullptr},
+        {{"6"}, Action::Run, "6", nullptr},
+        {{"7"}, Action::Error, nullptr, "mode 7 is not one of 0 to 6"},
+        {{"99"}, Action::Error, nullptr, "mode 99 is not one of 0 to 6"},
+        {{"99999999999999999999"}, Action::Error, nullptr, "mode 99999999999999999999 is not one of 0 to 6"},
+        {{"--", "-3"}, Action::Error, nullptr, "mode -3 is not one of 0 to 6"},
+        {{"--help", "99"}, Action::Help, "99", nullptr},
         {{"--help"}, Action::Help, nullptr, nullptr},
         {{"-h", "2"}, Action::Help, "2", nullptr},
         {{"2", "--version"}, Action::Version, "2", nullptr},
@@ -162,6 +170,65 @@ TEST(CommandLine, SettingsAndTheirValues)
         EXPECT_EQ(result.action, Action::Run) << result.message;
         EXPECT_NE(host::configText(options).find("\n" + std::string(c.printed) + "\n"), std::string::npos)
             << host::configText(options);
+    }
+}
+
+// A mode argument that is not a plain number runs a mode all the same, and a line says which.
+TEST(CommandLine, AModeArgumentThatIsNoPlainNumberIsNamedWithTheModeItRuns)
+{
+    const struct {
+        const char* argument;
+        const char* note;   // empty: none
+    } cases[] = {
+        {"2", ""},
+        {"02", ""},
+        {"foo", "the mode argument \"foo\" is not a plain number; it is read as mode 0 (256x240)"},
+        {"2x", "the mode argument \"2x\" is not a plain number; it is read as mode 2 (320x200)"},
+        {" 3", "the mode argument \" 3\" is not a plain number; it is read as mode 3 (320x240)"},
+        {"+6", "the mode argument \"+6\" is not a plain number; it is read as mode 6 (400x300)"},
+        {"", "the mode argument \"\" is not a plain number; it is read as mode 0 (256x240)"},
+        {"4\x1b[2J", "the mode argument \"4\\x1B[2J\" is not a plain number; it is read as mode 4 (360x270)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        EXPECT_EQ(host::modeArgumentNote(c.argument), c.note);
+    }
+}
+
+// What --play would take to the menu, or to a failure inside the program, is refused first.
+TEST(CommandLine, APlayedScriptMustHoldEventsAndNameAMode)
+{
+    auto scriptOf = [](const std::string& text) {
+        std::istringstream in(text);
+        host::ScriptError error;
+        return *host::parseScript(in, error);
+    };
+    const std::string recording = "# velmora 1.0 recording, mode 3 (320x240)\n";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* mode;   // on the command line, or nullptr
+        std::string refusal;
+    } cases[] = {
+        {"a recording", recording + "5 key tap f\n", nullptr, ""},
+        {"an empty file", "", nullptr, "w.txt: no events to play"},
+        {"comments only", "# a walk\n\n# to come\n", nullptr, "w.txt: no events to play"},
+        {"a recording without events", recording, nullptr, "w.txt: no events to play"},
+        {"a script without the first line", "5 key tap f\n", nullptr,
+         "w.txt: not a recording: its first line names no mode (give one: --play w.txt 2)"},
+        {"a script with a mode given", "5 key tap f\n", "2", ""},
+        {"a recording of mode 99", "# velmora 1.0 recording, mode 99 (320x240)\n5 key tap f\n", nullptr,
+         "w.txt line 1: mode 99 is not one of 0 to 6"},
+        {"a recording of mode 99 with a mode given", "# velmora 1.0 recording, mode 99 (x)\n5 key tap f\n",
+         "2", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::Options options;
+        if (c.mode != nullptr) {
+            options.mode = c.mode;
+        }
+        EXPECT_EQ(host::checkPlayable("w.txt", scriptOf(c.text), options), c.refusal);
     }
 }
 

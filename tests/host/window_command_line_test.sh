@@ -24,6 +24,10 @@ printf '# velmora 1.0 recording, mode 2 (320x200), level other.lvl 0123456789abc
 printf '# velmora 1.0 recording, mode 2 (320x200)\n3 key tap f\n' >"$work/room.txt"
 printf 'kept\n' >"$work/kept.txt"
 mkdir "$work/folder"
+: >"$work/empty.txt"
+printf '# a walk\n\n# to come\n' >"$work/comments.txt"
+printf '# velmora 1.0 recording, mode 99 (320x200)\n5 key tap f\n' >"$work/mode99.txt"
+printf '5 key tap f\n' >"$work/script.txt"
 
 # args | status | text on stdout or stderr
 cases=(
@@ -46,13 +50,27 @@ cases=(
     "--version 2|0|^velmora [0-9]"
     "--bogus 2|2|^velmora: unknown option --bogus$"
     "2 --fullscreen=|2|^usage: velmora "
+    # What would sit at the menu or fail inside the program, refused before any window.
+    "--play $work/empty.txt|2|^velmora: $work/empty.txt: no events to play$"
+    "--play /dev/null|2|^velmora: /dev/null: no events to play$"
+    "--play $work/comments.txt|2|^velmora: $work/comments.txt: no events to play$"
+    "--play $work/mode99.txt|2|^velmora: $work/mode99.txt line 1: mode 99 is not one of 0 to 6$"
+    "--play $work/script.txt|2|^velmora: $work/script.txt: not a recording: its first line names no mode"
+    "99|2|^velmora: mode 99 is not one of 0 to 6$"
+    "7|2|^usage: velmora "
+    # Without a display the window says so and ends (status 1); a mode argument that is not a
+    # plain number is named with the mode it runs.
+    "--stats 2|1|^velmora: no window: there is no display to show it on|DISPLAY WAYLAND_DISPLAY"
+    "foo|1|^velmora: the mode argument \"foo\" is not a plain number; it is read as mode 0 \(256x240\)$|DISPLAY WAYLAND_DISPLAY"
 )
 failed=0
 for c in "${cases[@]}"; do
-    IFS='|' read -r args want pattern <<<"$c"
+    IFS='|' read -r args want pattern unset <<<"$c"
+    without=()
+    for variable in $unset; do without+=(-u "$variable"); done
     status=0
     # A run that started the program would open its window and wait for keys: the timeout tells.
-    timeout 60 "$velmora" $args >"$work/out.txt" 2>"$work/err.txt" </dev/null || status=$?
+    timeout 60 env "${without[@]}" "$velmora" $args >"$work/out.txt" 2>"$work/err.txt" </dev/null || status=$?
     if [ "$status" -ne "$want" ]; then
         echo "velmora $args: status $status, not $want"; cat "$work/out.txt" "$work/err.txt"; failed=1; continue
     fi
