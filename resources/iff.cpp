@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "platform/pc.h"
+#include "support/printable.h"
 
 namespace {
 
@@ -144,10 +146,12 @@ void IffStream::unexpectedEof()
 
 const char* idText(IffId id)
 {
-    static char text[5];
+    // An id read from a file goes to the terminal: a byte outside printable ASCII as \xNN.
+    static std::string text;
+    std::string raw;
     for (int i = 0; i < 4; ++i) {
-        text[i] = static_cast<char>((id >> (24 - 8 * i)) & 0xFF);
+        raw += static_cast<char>((id >> (24 - 8 * i)) & 0xFF);
     }
-    text[4] = '\0';
-    return text;
+    text = printable(raw);
+    return text.c_str();
 }
