@@ -154,6 +154,8 @@ TEST(BadInput, MessageAndExitStatus)
          "resource.dat: entry 0 cannot be read\n", 1},
         {"file name of 70 characters", Loader::List, {}, list("8", 8, {{2, "64 64 0 " + longName}}),
          "resource.dat: entry 2: the file name " + longName + " is longer than 69 characters\n", 1},
+        {"file name with an escape sequence", Loader::List, {}, list("8", 8, {{1, "64 64 0 \x1b]0;owned\x07.lbm"}}),
+         "resource.dat: entry 1: the file name \\x1B]0;owned\\x07.lbm holds bytes outside printable ASCII\n", 1},
         {"bad bitmap in the list", Loader::List, truncated(good, 10),
          list("8", 8, {{6, "64 64 0 {dir}/bad.lbm"}}), "IffStream: {dir}/bad.lbm: unexpected EOF\n", 1},
         // A short BMHD would take its fields from the next chunk's header ("BODY" as a size).
