@@ -81,6 +81,7 @@ bool OutputFile::open(const std::string& path, std::string& error)
         }
     }
     if (fd < 0) {
+        errorNumber_ = errno;
         error = cannotWrite(errno);
         temporary_.clear();
         return false;

@@ -28,13 +28,17 @@ public:
     bool open(const std::string& path, std::string& error);
     // The stream to write to, while the file is open.
     std::FILE* stream() const { return stream_; }
+    // For a writer with calls of its own (a muxer): the descriptor under the stream, and the
+    // name the file has until it takes the target's.
+    int descriptor() const { return stream_ != nullptr ? ::fileno(stream_) : -1; }
+    const std::string& temporaryPath() const { return temporary_; }
     // Writes the bytes; a failure is kept for commit or finish.
     void write(std::string_view bytes);
     // Notes the outcome of a write of the caller's own on stream(); the first failure's reason
     // (errno's) is kept.
     void check(bool written);
     bool failed() const { return errorNumber_ != 0; }
-    // The first failure's errno, 0 while there is none.
+    // The first failure's errno (of a write, or of making the file), 0 while there is none.
     int errorNumber() const { return errorNumber_; }
 
     // Closes the file and gives it the target's name. False, with the target as it was, when a
