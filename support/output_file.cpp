@@ -169,13 +169,10 @@ bool OutputFile::takeName(Replace replace, std::string& error)
     return false;
 }
 
-bool OutputFile::commit(Replace replace, std::string& error)
+// The written file takes the target's name; on any failure it is removed.
+bool OutputFile::giveName(bool written, Replace replace, std::string& error)
 {
-    if (temporary_.empty()) {
-        error = cannotWrite(EBADF);
-        return false;
-    }
-    if (!close()) {
+    if (!written) {
         error = cannotWrite(errorNumber_);
         abandon();
         return false;
@@ -188,6 +185,15 @@ bool OutputFile::commit(Replace replace, std::string& error)
     return true;
 }
 
+bool OutputFile::commit(Replace replace, std::string& error)
+{
+    if (temporary_.empty()) {
+        error = cannotWrite(EBADF);
+        return false;
+    }
+    return giveName(close(), replace, error);
+}
+
 bool OutputFile::publish(Replace replace, std::string& error)
 {
     if (stream_ == nullptr) {
@@ -195,16 +201,9 @@ bool OutputFile::publish(Replace replace, std::string& error)
         return false;
     }
     check(std::fflush(stream_) == 0);
-    if (failed()) {
-        error = cannotWrite(errorNumber_);
-        abandon();
+    if (!giveName(!failed(), replace, error)) {
         return false;
     }
-    if (!takeName(replace, error)) {
-        abandon();
-        return false;
-    }
-    temporary_.clear();
     published_ = true;
     return true;
 }

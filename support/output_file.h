@@ -58,6 +58,7 @@ public:
 
 private:
     bool takeName(Replace replace, std::string& error);
+    bool giveName(bool written, Replace replace, std::string& error);
     bool close();
 
     std::string path_;

@@ -165,6 +165,25 @@ TEST_F(Replay, ABadScriptLineStopsTheRunnerBeforeTheProgram)
     EXPECT_EQ(run.output.find("Velmora demo"), std::string::npos) << run.output;
 }
 
+// A recording cut while it was written (a full disk) plays up to its last whole line and says
+// where it was cut: the run ends on the frame after the last whole event.
+TEST_F(Replay, ACutRecordingPlaysItsWholeLinesAndSaysWhereItWasCut)
+{
+    const fs::path script = dir_ / "cut.txt";
+    std::ofstream(script)
+        << "# velmora 1.5 recording, mode 2 (320x200)\n0 key tap f\n1 key tap s\n253 key up 0x";
+    const Outcome run = replay("--script '" + script.string() + "' --png '" + dir_.string() + "'", dir_);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(
+                  "cut.txt line 4 has no line end: the recording was cut there; the lines before it "
+                  "are played"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(fs::exists(dir_ / "frame-00002.png"));
+    EXPECT_FALSE(fs::exists(dir_ / "frame-00003.png"))
+        << "the run ends on the frame after the last whole event";
+}
+
 // A recording names its mode in its first line; a mode on the command line still wins.
 TEST_F(Replay, ARecordingShowsTheModeItNames)
 {

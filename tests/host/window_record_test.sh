@@ -21,6 +21,15 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-window-record.XXXXXX")
 logs="$work/run/out*.txt"
 source "$(dirname "$(readlink -f "$0")")/window_run.sh"
 
+# Sends the signal (TERM, HUP) and waits for the program to end; its exit status is in $status.
+stopWith() {
+    kill -"$1" "$pid"
+    status=0
+    timeout "$waitS" tail --pid="$pid" -f /dev/null || fail "the program did not end on SIG$1"
+    wait "$pid" || status=$?
+    pid=""
+}
+
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
 # The program reads its data from the current folder and writes its screenshots there.
@@ -82,11 +91,7 @@ screenshot out.txt
 # Each frame's events are on disk as the run goes, before it ends.
 waitUntil "the comma in the recording" grep -q ' key tap comma$\| key down comma$' walk.txt
 
-kill -TERM "$pid"
-status=0
-timeout "$waitS" tail --pid="$pid" -f /dev/null || fail "the program did not end on SIGTERM"
-wait "$pid" || status=$?
-pid=""
+stopWith TERM
 [ "$status" -eq 0 ] || fail "recording: exit status $status"
 
 # The format's number, not the program's version: a recording of any version reads the same way.
@@ -130,11 +135,7 @@ grep -Eq "^velmora: $lastEvent frames in " out-play.txt ||
 pid=$!
 recordingStarted() { [ -s hup.txt ]; }
 waitUntil "the recording's first line" recordingStarted
-kill -HUP "$pid"
-status=0
-timeout "$waitS" tail --pid="$pid" -f /dev/null || fail "the program did not end on SIGHUP"
-wait "$pid" || status=$?
-pid=""
+stopWith HUP
 [ "$status" -eq 0 ] || fail "SIGHUP: exit status $status"
 tail -n 1 hup.txt | grep -Eq '^[0-9]+ key tap esc$' || fail "the recording ended by SIGHUP has no Esc line: $(tail -n 1 hup.txt)"
 
