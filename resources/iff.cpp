@@ -2,10 +2,8 @@
 
 #include <cstdio>
 #include <new>
-#include <string>
 
 #include "platform/pc.h"
-#include "support/printable.h"
 
 namespace {
 
@@ -147,11 +145,16 @@ void IffStream::unexpectedEof()
 const char* idText(IffId id)
 {
     // An id read from a file goes to the terminal: a byte outside printable ASCII as \xNN.
-    static std::string text;
-    std::string raw;
+    static char text[4 * 4 + 1];
+    char* at = text;
     for (int i = 0; i < 4; ++i) {
-        raw += static_cast<char>((id >> (24 - 8 * i)) & 0xFF);
+        const auto byte = static_cast<unsigned char>((id >> (24 - 8 * i)) & 0xFF);
+        if (byte >= 0x20 && byte <= 0x7E) {
+            *at++ = static_cast<char>(byte);
+        } else {
+            at += std::snprintf(at, static_cast<size_t>(text + sizeof text - at), "\\x%02X", byte);
+        }
     }
-    text = printable(raw);
-    return text.c_str();
+    *at = '\0';
+    return text;
 }
