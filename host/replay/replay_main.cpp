@@ -234,6 +234,9 @@ int main(int argc, char** argv)
             return 2;
         }
         script = std::move(*loaded);
+        if (const std::string notice = host::cutNotice(options.scriptPath, script); !notice.empty()) {
+            std::fprintf(stderr, "velmora-replay: %s\n", notice.c_str());
+        }
     }
 
     if (!options.pngDir.empty()) {

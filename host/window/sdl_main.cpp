@@ -140,6 +140,15 @@ int main(int argc, char** argv)
             return 2;
         }
         played = std::move(*script);
+        if (const std::string notice = host::cutNotice(*options.playPath, played); !notice.empty()) {
+            std::fprintf(stderr, "velmora: %s\n", notice.c_str());
+        }
+        // What would sit at the menu or fail inside the program is refused here.
+        if (const std::string refusal = host::checkPlayable(*options.playPath, played, options);
+            !refusal.empty()) {
+            std::fprintf(stderr, "velmora: %s\n", refusal.c_str());
+            return 2;
+        }
         // The same bytes under another file name are the same world.
         const bool sameWorld = played.level.has_value() == level.has_value() &&
                                (!level || played.level->digest == level->digest);
@@ -151,6 +160,11 @@ int main(int argc, char** argv)
         }
         if (!options.mode && played.mode) {
             options.mode = std::to_string(*played.mode);
+        }
+    }
+    if (options.mode) {
+        if (const std::string note = host::modeArgumentNote(*options.mode); !note.empty()) {
+            std::fprintf(stderr, "velmora: %s\n", note.c_str());
         }
     }
     // A video is made from a recording of the walk: the one played, the one asked for, or one
@@ -222,7 +236,8 @@ int main(int argc, char** argv)
         if (options.watch) {
             windowHost.watch(*options.levelPath);
         }
-        if (!windowHost.openWindow()) {
+        const bool opened = windowHost.openWindow();
+        if (!opened) {
             status = 1;   // the front end has said why
         } else {
             status = runVelmora(static_cast<int>(programArgs.size()) - 1, programArgs.data(),
@@ -251,7 +266,7 @@ int main(int argc, char** argv)
             }
         }
         frontEnd.machineFinished();
-        if (options.stats) {
+        if (options.stats && opened) {
             std::fputs(windowHost.stats().line().c_str(), stdout);
             std::fflush(stdout);
         }

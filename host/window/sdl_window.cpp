@@ -2,9 +2,27 @@
 
 #include "host/window/sdl_window.h"
 
+#include <algorithm>
+
 #include "host/window/icon.h"
 
 namespace host {
+
+namespace {
+
+// width x height made no larger than maxWidth x maxHeight, the ratio of its sides kept.
+void fitInside(int maxWidth, int maxHeight, int& width, int& height)
+{
+    if (maxWidth <= 0 || maxHeight <= 0 || (width <= maxWidth && height <= maxHeight)) {
+        return;
+    }
+    const double factor =
+        std::min(static_cast<double>(maxWidth) / width, static_cast<double>(maxHeight) / height);
+    width = std::max(1, static_cast<int>(width * factor));
+    height = std::max(1, static_cast<int>(height * factor));
+}
+
+}   // namespace
 
 bool SdlWindow::open(const Options& options, std::string& error)
 {
@@ -13,12 +31,34 @@ bool SdlWindow::open(const Options& options, std::string& error)
     }
     scale_ = options.scale;
     const uint32_t flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // A window larger than the display's usable area (without the panels) is made smaller, its
+    // sides in the same ratio, so that its title bar and edges are on screen.
+    int width = options.windowWidth;
+    int height = options.windowHeight;
+    SDL_Rect usable{};
+    const bool haveUsable = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    if (haveUsable) {
+        fitInside(usable.w, usable.h, width, height);
+    }
     const std::string title = options.levelTitle.empty() ? "Velmora" : "Velmora - " + options.levelTitle;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options.windowWidth, options.windowHeight, flags);
+    window_ =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window_ == nullptr) {
         error = SDL_GetError();
         return false;
+    }
+    // The window manager's frame counts too, once it is known.
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    if (haveUsable && !options.fullscreen &&
+        SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+        (width + left + right > usable.w || height + top + bottom > usable.h)) {
+        fitInside(usable.w - left - right, usable.h - top - bottom, width, height);
+        SDL_SetWindowSize(window_, width, height);
+        SDL_SetWindowPosition(window_, usable.x + left + (usable.w - left - right - width) / 2,
+                              usable.y + top + (usable.h - top - bottom - height) / 2);
     }
     std::vector<uint32_t> icon = drawIcon();
     if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32,

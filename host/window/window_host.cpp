@@ -2,6 +2,7 @@
 
 #include "host/window/window_host.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -39,6 +40,7 @@ void WindowHost::attach(platform::Machine& machine)
 
 void WindowHost::record(ScriptRecorder& recorder, const std::optional<RecordedLevel>& level)
 {
+    recorder_ = &recorder;
     frameInput_->record(recorder, [level] {
         FrameInput::RunHeader header = recordingHeader();
         header.level = level;
@@ -204,6 +206,12 @@ void WindowHost::frameTimerStart()
         frontEnd_.frameReady();
     }
     frameInput_->frameStart();
+    // A recording that can no longer be written (a full disk) is said at once, not at the end.
+    if (recorder_ != nullptr && recorder_->failed() && !recordingStopSaid_) {
+        recordingStopSaid_ = true;
+        std::fprintf(stderr, "velmora: %s\n", recorder_->failure().c_str());
+        frontEnd_.setTitleNote("the recording stopped");
+    }
     platform::Host::frameTimerStart();
     stats_.frameStart(steadyNs());
 }

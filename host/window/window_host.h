@@ -89,6 +89,8 @@ private:
     LatestFrame& frames_;
     platform::Machine* machine_ = nullptr;
     std::unique_ptr<FrameInput> frameInput_;
+    ScriptRecorder* recorder_ = nullptr;
+    bool recordingStopSaid_ = false;
     std::vector<InputEvent> taken_;
     InputState inputState_;
     platform::Picture shot_;

@@ -23,15 +23,10 @@ logs="$work/*.txt"
 source "$(dirname "$(readlink -f "$0")")/window_run.sh"
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
-# A folder of the data files for each run; F12 writes its picture there too (--shots .).
-dataFolder() {
-    mkdir -p "$1"
-    for f in "$data"/*; do ln -s "$f" "$1/"; done
-}
 
 # ---- 1. the menu in the window, a key typed there, the walk, Escape ----
 run=$work/menu
-dataFolder "$run"
+dataCopy "$run"
 (cd "$run" && exec "$velmora" --shots . </dev/null >"$work/menu-out.txt" 2>"$work/menu-err.txt") &
 pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Velmora$' | head -n 1) || fail "no window appeared"
@@ -51,7 +46,7 @@ grep -q 'Select a screen mode: 3$' "$work/menu-out.txt" || fail "the terminal di
 
 # ---- 2. a missing data file: the reason stays on the window until a key ----
 run=$work/missing
-dataFolder "$run"
+dataCopy "$run"
 rm "$run/zz.lbm"
 status=0
 (cd "$run" && "$replay" --screen-png "$work/failed.png" 2 </dev/null >"$work/replay-out.txt" 2>&1) || status=$?
@@ -79,7 +74,7 @@ fi
 
 # ---- 3. a failure after the title: back to the text screen ----
 run=$work/texture
-dataFolder "$run"
+dataCopy "$run"
 rm "$run/stone.lbm"
 (cd "$run" && exec "$velmora" --shots . 2 </dev/null >"$work/texture-out.txt" 2>"$work/texture-err.txt") &
 pid=$!

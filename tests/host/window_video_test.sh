@@ -19,6 +19,7 @@ waitS=60            # for anything to show: generous, for a loaded machine and t
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-window-video.XXXXXX")
 logs="$work/run/out*.txt"
 source "$(dirname "$(readlink -f "$0")")/window_run.sh"
+source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
 hold() {   # key seconds
     xdotool keydown "$1"
@@ -26,8 +27,8 @@ hold() {   # key seconds
     xdotool keyup "$1"
 }
 
-mkdir "$work/run" "$work/tmp"
-ln -s "$data"/* "$work/run/"
+mkdir "$work/tmp"
+dataCopy "$work/run"
 cd "$work/run"
 # The program's own temporary recording goes here, where the test can see that it is gone.
 export TMPDIR=$work/tmp
@@ -42,7 +43,6 @@ status=0
 grep -q 'unknown extension .avi' out-bad.txt || fail "--video walk.avi: $(cat out-bad.txt)"
 [ -z "$(ls -A "$work/tmp")" ] && ! ls walk.avi* "$videos"/walk.avi* >/dev/null 2>&1 || fail "--video walk.avi left a file"
 
-source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
 # A walk of the window's own, then Esc: the video is written from its recording.
 "$velmora" --record walk.txt --video walk.apng --video-size 640x480 "$mode" >out.txt 2>&1 </dev/null &
