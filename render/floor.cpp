@@ -30,34 +30,37 @@ namespace {
 // loop of plain 32-bit arithmetic that the compiler turns into vector code (render/floor_offsets.h),
 // then one load and one store per row. Runs are short, a few dozen rows.
 
-void floorOffsets(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
-                  uint32_t originY, uint32_t dirX, uint32_t dirY)
+void floorOffsetsPlain(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
+                       uint32_t originY, uint32_t dirX, uint32_t dirY)
 {
-#if defined(__x86_64__)
-    switch (activeKernel) {
-    case Kernel::Avx512: return floorOffsetsAvx512(offsets, distances, count, originX, originY, dirX, dirY);
-    case Kernel::Avx2: return floorOffsetsAvx2(offsets, distances, count, originX, originY, dirX, dirY);
-    case Kernel::Sse41: return floorOffsetsSse41(offsets, distances, count, originX, originY, dirX, dirY);
-    case Kernel::Plain: break;
-    }
-#endif
     floorOffsetsLoop(offsets, distances, count, originX, originY, dirX, dirY);
 }
 
-void skyOffsets(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX, uint32_t originY,
-                Fixed dirX, Fixed dirY, uint32_t origin)
+void skyOffsetsPlain(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
+                     uint32_t originY, Fixed dirX, Fixed dirY, uint32_t origin)
 {
-#if defined(__x86_64__)
-    switch (activeKernel) {
-    case Kernel::Avx512:
-        return skyOffsetsAvx512(offsets, distances, count, originX, originY, dirX, dirY, origin);
-    case Kernel::Avx2: return skyOffsetsAvx2(offsets, distances, count, originX, originY, dirX, dirY, origin);
-    case Kernel::Sse41:
-        return skyOffsetsSse41(offsets, distances, count, originX, originY, dirX, dirY, origin);
-    case Kernel::Plain: break;
-    }
-#endif
     skyOffsetsLoop(offsets, distances, count, originX, originY, dirX, dirY, origin);
+}
+
+// Each kernel's offset loops, in the order of kKernels; a call through the table costs what a
+// call does, and the run's own loop stays small enough to be inlined.
+struct OffsetLoops {
+    void (*floor)(uint16_t*, const Fixed*, int32_t, uint32_t, uint32_t, uint32_t, uint32_t);
+    void (*sky)(uint16_t*, const Fixed*, int32_t, uint32_t, uint32_t, Fixed, Fixed, uint32_t);
+};
+
+#if defined(__x86_64__)
+constexpr OffsetLoops kOffsetLoops[] = {{floorOffsetsPlain, skyOffsetsPlain},
+                                        {floorOffsetsSse41, skyOffsetsSse41},
+                                        {floorOffsetsAvx2, skyOffsetsAvx2},
+                                        {floorOffsetsAvx512, skyOffsetsAvx512}};
+#else
+constexpr OffsetLoops kOffsetLoops[] = {{floorOffsetsPlain, skyOffsetsPlain}};
+#endif
+
+const OffsetLoops& offsetLoops()
+{
+    return kOffsetLoops[static_cast<uint8_t>(activeKernel)];
 }
 
 // The same offsets for any direction, by the full 64-bit products.
@@ -83,8 +86,8 @@ void texelRun(uint8_t* dest, int32_t stride, const uint8_t* texels, const uint16
 void floorRun(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
 {
     uint16_t offsets[kMaxRun];
-    floorOffsets(offsets, distances, count, static_cast<uint32_t>(eyeX), static_cast<uint32_t>(eyeY),
-                 static_cast<uint32_t>(dirX), static_cast<uint32_t>(dirY));
+    offsetLoops().floor(offsets, distances, count, static_cast<uint32_t>(eyeX), static_cast<uint32_t>(eyeY),
+                        static_cast<uint32_t>(dirX), static_cast<uint32_t>(dirY));
     texelRun(dest, stride, floorTexture, offsets, count);
 }
 
@@ -94,7 +97,7 @@ void skyRun(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count
     const uint32_t originX = static_cast<uint32_t>(eyeX);
     const uint32_t originY = static_cast<uint32_t>(eyeY);
     if (shortDirection(dirX) && shortDirection(dirY)) {
-        skyOffsets(offsets, distances, count, originX, originY, dirX, dirY, skyOrigin);
+        offsetLoops().sky(offsets, distances, count, originX, originY, dirX, dirY, skyOrigin);
     } else {
         skyOffsetsWide(offsets, distances, count, originX, originY, dirX, dirY, skyOrigin);
     }
