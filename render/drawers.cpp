@@ -81,7 +81,7 @@ inline int32_t texelOf(uint32_t texRow, int32_t lastTexel)
 // a column of at most one block of texels.
 inline bool wide(const ColumnRun& run, int32_t stride)
 {
-    return activeKernel == Kernel::Avx512 && stride == 1 && run.lastTexel < kBlock;
+    return kernelAtLeast(Kernel::Avx2) && stride == 1 && run.lastTexel < kBlock;
 }
 #endif
 
@@ -99,7 +99,11 @@ void solidRows(const ColumnRun& run, int32_t skipped, int32_t count, int32_t str
     rowsDrawn += count;
 #if defined(__x86_64__)
     if (count >= kWideRows && wide(run, stride)) {
-        wideRunAvx512<kClamp>(source, lastTexel, step, texRow, dest, count);
+        if (activeKernel == Kernel::Avx512) {
+            wideRunAvx512<kClamp>(source, lastTexel, step, texRow, dest, count);
+        } else {
+            wideRunAvx2<kClamp>(source, lastTexel, step, texRow, dest, count);
+        }
         return;
     }
     if (!kClamp && stride == 1 && step < 0x10000 && lastTexel >= 15 && i >= 16 &&
@@ -281,7 +285,11 @@ void drawColoured(const ColumnRun& run, int32_t firstRow, ColouredRows& coloured
     }
 #if defined(__x86_64__)
     if (wide(run, drawTarget.stride)) {
-        wideColouredAvx512<kClamp, kOpen>(run, firstRow);
+        if (activeKernel == Kernel::Avx512) {
+            wideColouredAvx512<kClamp, kOpen>(run, firstRow);
+        } else {
+            wideColouredAvx2<kClamp, kOpen>(run, firstRow);
+        }
         return;
     }
 #endif

@@ -15,8 +15,11 @@
 VELMORA_SSE41 int32_t magnifiedRun(const uint8_t* source, int32_t lastTexel, uint32_t step, uint32_t texRow,
                                    uint8_t* dest, int32_t count);
 
-// AVX-512 VBMI. count rows of the run into consecutive bytes, from a column of at most
+// AVX2 and AVX-512 VBMI. count rows of the run into consecutive bytes, from a column of at most
 // kBlock texels, kClamp as the plain loops' texelOf: a block of rows by one lookup.
+template <bool kClamp>
+VELMORA_AVX2 void wideRunAvx2(const uint8_t* source, int32_t lastTexel, uint32_t step, uint32_t texRow,
+                              uint8_t* dest, int32_t count);
 template <bool kClamp>
 VELMORA_AVX512 void wideRunAvx512(const uint8_t* source, int32_t lastTexel, uint32_t step, uint32_t texRow,
                                   uint8_t* dest, int32_t count);
@@ -24,6 +27,8 @@ VELMORA_AVX512 void wideRunAvx512(const uint8_t* source, int32_t lastTexel, uint
 // A see-through face into consecutive bytes, from a column of at most kBlock texels: each
 // block's coloured texels are found by one compare and drawn into every row or (kOpen) the open
 // ones, which they close.
+template <bool kClamp, bool kOpen>
+VELMORA_AVX2 void wideColouredAvx2(const ColumnRun& run, int32_t firstRow);
 template <bool kClamp, bool kOpen>
 VELMORA_AVX512 void wideColouredAvx512(const ColumnRun& run, int32_t firstRow);
 #endif

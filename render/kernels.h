@@ -11,7 +11,7 @@
 enum class Kernel : uint8_t {
     Plain,
     Sse41,    // x86: the magnified wall rows by a byte shuffle
-    Avx2,     // x86: the same, floor and sky offsets eight lanes wide
+    Avx2,     // x86: the same, 64-row lookups in two halves, floor and sky offsets eight lanes wide
     Avx512,   // x86 with AVX-512 VBMI: 64-row lookups in one permute, offsets sixteen lanes wide
 };
 
