@@ -16,11 +16,11 @@
 #include <string>
 
 #include "app/velmora.h"
-#include "bench/poses.h"
 #include "platform/machine.h"
 #include "platform/scan_codes.h"
 #include "raycast/rays.h"
 #include "world/player.h"
+#include "world/poses.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ private:
     int saved_;
 };
 
-// Arguments: the mode number the program takes (2: 320x200, 6: 400x300) and the pose (bench/poses.h),
+// Arguments: the mode number the program takes (2: 320x200, 6: 400x300) and the pose (world/poses.h),
 // floor and sky on as the program starts.
 void timedemoFrame(benchmark::State& state)
 {

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/poses.h"
 #include "display/video.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -30,6 +29,7 @@
 #include "tools/palette.h"
 #include "world/grid.h"
 #include "world/player.h"
+#include "world/poses.h"
 #include "world/state.h"
 
 namespace {
