@@ -3,6 +3,7 @@
 // last vertical retrace.
 
 #include <algorithm>
+#include <type_traits>
 
 #include "platform/vga.h"
 
@@ -155,8 +156,57 @@ void Vga::scanText(Picture& picture) const
     }
 }
 
+namespace {
+
+template <typename T>
+void appendBytes(std::vector<uint8_t>& out, const T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof value);
+}
+
+}   // namespace
+
+void Vga::textScanInputs(std::vector<uint8_t>& out) const
+{
+    out.clear();
+    for (int plane = 0; plane < 3; ++plane) {
+        out.insert(out.end(), planes_[plane].begin(), planes_[plane].end());
+    }
+    const ScanGeometry& g = geometry_;
+    appendBytes(out, g.pixelMode);
+    for (const auto field : {g.width, g.height, g.splitRow}) {
+        appendBytes(out, field);
+    }
+    for (const auto field : {g.scanLinesPerRow, g.charHeight, g.charDots, g.addressSize, g.rowPitch}) {
+        appendBytes(out, field);
+    }
+    appendBytes(out, g.chained);
+    appendBytes(out, g.blanked);
+    appendBytes(out, sequencer_);
+    appendBytes(out, crtc_);
+    appendBytes(out, attribute_);
+    appendBytes(out, colour32_);
+    appendBytes(out, latchedStart_);
+    const uint8_t state[] = {static_cast<uint8_t>(attributeIndex_ & kPaletteAddressSource),
+                             static_cast<uint8_t>((frames_ / 16) % 2),
+                             static_cast<uint8_t>((frames_ / 8) % 2)};
+    appendBytes(out, state);
+}
+
+bool Vga::textPictureUnchanged() const
+{
+    if (lastTextInputs_.empty() || geometry_.pixelMode != ScanGeometry::PixelMode::Text) {
+        return false;
+    }
+    textScanInputs(textInputs_);
+    return textInputs_ == lastTextInputs_;
+}
+
 void Vga::scanOut(Picture& picture) const
 {
+    lastTextInputs_.clear();
     if (geometry_.width <= 0 || geometry_.height <= 0) {
         picture.width = 0;
         picture.height = 0;
@@ -176,7 +226,10 @@ void Vga::scanOut(Picture& picture) const
         return;
     }
     switch (geometry_.pixelMode) {
-    case ScanGeometry::PixelMode::Text: scanText(picture); break;
+    case ScanGeometry::PixelMode::Text:
+        scanText(picture);
+        textScanInputs(lastTextInputs_);
+        break;
     case ScanGeometry::PixelMode::Packed256: scanPacked(picture); break;
     case ScanGeometry::PixelMode::Planar16: scanPlanar(picture); break;
     }
