@@ -47,6 +47,7 @@ bool SdlWindow::open(const Options& options, std::string& error)
 
 void SdlWindow::close()
 {
+    presented_ = false;
     if (texture_ != nullptr) {
         SDL_DestroyTexture(texture_);
         texture_ = nullptr;
@@ -71,6 +72,11 @@ void SdlWindow::show(const platform::Picture& picture)
     int w = 0;
     int h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (presented_ && w == presentedWidth_ && h == presentedHeight_ &&
+        picture.width == presentedPicture_.width && picture.height == presentedPicture_.height &&
+        picture.rgb == presentedPicture_.rgb) {
+        return;
+    }
     const Area area = pictureArea(scale_, picture.width, picture.height, w, h);
     if (area.w <= 0 || area.h <= 0) {
         return;
@@ -96,6 +102,20 @@ void SdlWindow::show(const platform::Picture& picture)
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
+    presentedPicture_ = picture;
+    presentedWidth_ = w;
+    presentedHeight_ = h;
+    presented_ = true;
+}
+
+void SdlWindow::contentsLost()
+{
+    if (!presented_) {
+        return;
+    }
+    presented_ = false;
+    const platform::Picture picture = presentedPicture_;
+    show(picture);
 }
 
 bool SdlWindow::fullscreen() const
