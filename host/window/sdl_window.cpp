@@ -29,6 +29,11 @@ bool SdlWindow::open(const Options& options, std::string& error)
     // The machine never waits for this renderer, so the host's vsync only trades tearing for up
     // to one host frame of latency.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, options.vsync ? "1" : "0");
+    // The software renderer draws into the window's own framebuffer. SDL would otherwise keep
+    // that framebuffer as a texture of yet another renderer (OpenGL, in software where there is
+    // no graphics processor: under Xvfb that took 70% of a core at 70 frames a second); the
+    // picture is scaled here already, so the window system's shared memory is all it needs.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const uint32_t vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     renderer_ = SDL_CreateRenderer(window_, -1, vsync);
     if (renderer_ == nullptr) {
