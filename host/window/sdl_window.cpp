@@ -86,9 +86,6 @@ void SdlWindow::show(const platform::Picture& picture)
     if (area.w <= 0 || area.h <= 0) {
         return;
     }
-    // Scaled here to the window's own pixels, so that the renderer copies them one to one
-    // whatever its own filter would do.
-    scaler_.scale(picture, scale_, area, scaled_);
     if (texture_ == nullptr || textureWidth_ != area.w || textureHeight_ != area.h) {
         if (texture_ != nullptr) {
             SDL_DestroyTexture(texture_);
@@ -101,7 +98,17 @@ void SdlWindow::show(const platform::Picture& picture)
             return;
         }
     }
-    SDL_UpdateTexture(texture_, nullptr, scaled_.data(), area.w * 4);
+    // Scaled here to the window's own pixels, so that the renderer copies them one to one
+    // whatever its own filter would do; straight into the texture where it can be written.
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+        scaler_.scale(picture, scale_, area, static_cast<uint32_t*>(pixels), static_cast<size_t>(pitch / 4));
+        SDL_UnlockTexture(texture_);
+    } else {
+        scaler_.scale(picture, scale_, area, scaled_);
+        SDL_UpdateTexture(texture_, nullptr, scaled_.data(), area.w * 4);
+    }
     const SDL_Rect target{area.x, area.y, area.w, area.h};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
