@@ -174,26 +174,43 @@ void Scaler::scale(const platform::Picture& picture, ScaleMode mode, const Area&
 
     firsts_.resize(wide);
     seconds_.resize(wide);
-    wideRows_.resize(wide * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* src = picture.rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-        for (size_t x = 0; x < wide; ++x) {
-            firsts_[x] = src[columnFirst_[x]];
-            seconds_[x] = src[columnSecond_[x]];
-        }
-        mixBytes(bytes(wideRows_.data() + static_cast<size_t>(y) * wide), bytes(firsts_.data()),
-                 bytes(seconds_.data()), columnWeights_.data(), wide * 4);
+    for (int k = 0; k < 2; ++k) {
+        wideRows_[k].resize(wide);
+        wideRowOf_[k] = -1;
     }
     for (int y = 0; y < area.h; ++y) {
         const Tap& t = rows_.taps[static_cast<size_t>(y)];
         uint32_t* dst = out + static_cast<size_t>(y) * pitch;
-        const uint32_t* a = wideRows_.data() + static_cast<size_t>(t.first) * wide;
+        const uint32_t* a = wideRow(picture, t.first);
         if (t.weight == 256) {
             std::memcpy(dst, a, wide * sizeof(uint32_t));
             continue;
         }
-        mixBytes(bytes(dst), bytes(a), bytes(a + wide), static_cast<uint16_t>(t.weight), wide * 4);
+        // A weight below 256 only occurs where the next display row exists.
+        const uint32_t* b = wideRow(picture, t.first + 1);
+        mixBytes(bytes(dst), bytes(a), bytes(b), static_cast<uint16_t>(t.weight), wide * 4);
     }
+}
+
+const uint32_t* Scaler::wideRow(const platform::Picture& picture, int y)
+{
+    for (int k = 0; k < 2; ++k) {
+        if (wideRowOf_[k] == y) {
+            return wideRows_[k].data();
+        }
+    }
+    // The rows go down, so the one above is the one no longer needed.
+    const int k = wideRowOf_[0] < wideRowOf_[1] ? 0 : 1;
+    const size_t wide = wideRows_[k].size();
+    const uint32_t* src = picture.rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.width);
+    for (size_t x = 0; x < wide; ++x) {
+        firsts_[x] = src[columnFirst_[x]];
+        seconds_[x] = src[columnSecond_[x]];
+    }
+    mixBytes(bytes(wideRows_[k].data()), bytes(firsts_.data()), bytes(seconds_.data()), columnWeights_.data(),
+             wide * 4);
+    wideRowOf_[k] = y;
+    return wideRows_[k].data();
 }
 
 }   // namespace host

@@ -73,9 +73,13 @@ private:
     std::vector<int> columnFirst_;
     std::vector<int> columnSecond_;
     std::vector<uint16_t> columnWeights_;
-    std::vector<uint32_t> firsts_;     // a display row's pixels under each window pixel
-    std::vector<uint32_t> seconds_;    // and their right-hand neighbours
-    std::vector<uint32_t> wideRows_;   // every display row scaled across
+    std::vector<uint32_t> firsts_;    // a display row's pixels under each window pixel
+    std::vector<uint32_t> seconds_;   // and their right-hand neighbours
+    // Display rows scaled across, made as the window's rows going down first need them: two
+    // are all that are ever needed at once, and they stay in the first-level cache.
+    const uint32_t* wideRow(const platform::Picture& picture, int y);
+    std::vector<uint32_t> wideRows_[2];
+    int wideRowOf_[2] = {-1, -1};   // the display row each holds, -1 none
 };
 
 }   // namespace host
