@@ -3,6 +3,7 @@
 // last vertical retrace.
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "platform/vga.h"
@@ -168,12 +169,9 @@ void appendBytes(std::vector<uint8_t>& out, const T& value)
 
 }   // namespace
 
-void Vga::textScanInputs(std::vector<uint8_t>& out) const
+void Vga::textScanState(std::vector<uint8_t>& out) const
 {
     out.clear();
-    for (int plane = 0; plane < 3; ++plane) {
-        out.insert(out.end(), planes_[plane].begin(), planes_[plane].end());
-    }
     const ScanGeometry& g = geometry_;
     appendBytes(out, g.pixelMode);
     for (const auto field : {g.width, g.height, g.splitRow}) {
@@ -197,16 +195,26 @@ void Vga::textScanInputs(std::vector<uint8_t>& out) const
 
 bool Vga::textPictureUnchanged() const
 {
-    if (lastTextInputs_.empty() || geometry_.pixelMode != ScanGeometry::PixelMode::Text) {
+    if (lastTextState_.empty() || geometry_.pixelMode != ScanGeometry::PixelMode::Text) {
         return false;
     }
-    textScanInputs(textInputs_);
-    return textInputs_ == lastTextInputs_;
+    // The registers and phases first: a blink changes nothing else.
+    textScanState(textState_);
+    if (textState_ != lastTextState_) {
+        return false;
+    }
+    for (size_t plane = 0; plane < 3; ++plane) {
+        if (std::memcmp(planes_[plane].data(), lastTextPlanes_.data() + plane * kPlaneSize, kPlaneSize) !=
+            0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void Vga::scanOut(Picture& picture) const
 {
-    lastTextInputs_.clear();
+    lastTextState_.clear();
     if (geometry_.width <= 0 || geometry_.height <= 0) {
         picture.width = 0;
         picture.height = 0;
@@ -228,7 +236,11 @@ void Vga::scanOut(Picture& picture) const
     switch (geometry_.pixelMode) {
     case ScanGeometry::PixelMode::Text:
         scanText(picture);
-        textScanInputs(lastTextInputs_);
+        textScanState(lastTextState_);
+        lastTextPlanes_.resize(3 * kPlaneSize);
+        for (size_t plane = 0; plane < 3; ++plane) {
+            std::memcpy(lastTextPlanes_.data() + plane * kPlaneSize, planes_[plane].data(), kPlaneSize);
+        }
         break;
     case ScanGeometry::PixelMode::Packed256: scanPacked(picture); break;
     case ScanGeometry::PixelMode::Planar16: scanPlanar(picture); break;

@@ -121,8 +121,8 @@ private:
     void scanPlanar(Picture& picture) const;
     void scanText(Picture& picture) const;
     void attributeColours(uint32_t (&colours)[16]) const;   // the 16 attribute colours on the DAC
-    // Everything a text scan-out reads, byte by byte, into out.
-    void textScanInputs(std::vector<uint8_t>& out) const;
+    // Everything a text scan-out reads but the planes, byte by byte, into out.
+    void textScanState(std::vector<uint8_t>& out) const;
     uint32_t rowAddress(int row) const;
 
     // 320 KB: a Vga lives inside the machine's devices, on the heap.
@@ -173,9 +173,11 @@ private:
     uint16_t latchedStart_ = 0;
     uint64_t syncedNs_ = 0;
     uint64_t frames_ = 0;   // vertical retraces since power-on: the cursor and blink counter
-    // What the last text scan-out read (empty after a graphics one), and scratch to compare it.
-    mutable std::vector<uint8_t> lastTextInputs_;
-    mutable std::vector<uint8_t> textInputs_;
+    // What the last text scan-out read (the state empty after a graphics one): planes 0-2 and
+    // the rest, and scratch to compare the rest with.
+    mutable std::vector<uint8_t> lastTextPlanes_;
+    mutable std::vector<uint8_t> lastTextState_;
+    mutable std::vector<uint8_t> textState_;
 };
 
 }   // namespace platform
