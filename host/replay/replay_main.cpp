@@ -25,6 +25,7 @@
 #include "platform/machine.h"
 #include "platform/scan_codes.h"
 #include "png/png.h"
+#include "world/poses.h"
 
 namespace {
 
@@ -69,6 +70,9 @@ public:
             loopStartNs_ = host::steadyNs();
         } else {
             savePicture(frame_ - 1);
+        }
+        if (options_.pose >= 0) {
+            takePose(options_.pose);
         }
         deliverEvents(frame_);
         ++frame_;

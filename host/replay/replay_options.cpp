@@ -1,5 +1,7 @@
 #include "host/replay/replay_options.h"
 
+#include "world/poses.h"
+
 namespace host {
 
 namespace {
@@ -51,6 +53,16 @@ bool setTimedemo(const char* value, ReplayOptions& options, std::string& why)
     return option::flag(value, options.timedemo, why);
 }
 
+bool setPose(const char* value, ReplayOptions& options, std::string& why)
+{
+    options.pose = poseNamed(value);
+    if (options.pose < 0) {
+        why = "is not start, mirror or grille";
+        return false;
+    }
+    return true;
+}
+
 bool setVideo(const char* value, ReplayOptions& options, std::string&)
 {
     options.videoPath = value;
@@ -89,6 +101,7 @@ constexpr Row kOptions[] = {
     {"screen-png", nullptr, "FILE",  "write the text screen as FILE when graphics begin",      Action::Run,     setScreenPng, nullptr},
     {"frame-time", nullptr, "US",    "the frame timer's reading, in microseconds (14286)",    Action::Run,     setFrameTime, nullptr},
     {"timedemo",   nullptr, nullptr, "run on the real clock, skip every wait, print the rate", Action::Run,    setTimedemo, nullptr},
+    {"pose",       nullptr, "NAME",  "hold the player at start, mirror or grille every frame", Action::Run,    setPose, nullptr},
     {"video",      nullptr, "FILE",  "write the run's frames to FILE as a video",             Action::Run,     setVideo, nullptr},
     {"video-size", nullptr, "WxH",   "the video's size (960x720)",                            Action::Run,     setVideoSize, nullptr},
     {"progress",   nullptr, nullptr, "with --video, progress a line at a time on stderr",     Action::Run,     setProgress, nullptr},

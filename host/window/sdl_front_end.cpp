@@ -363,6 +363,10 @@ void SdlFrontEnd::handle(const SDL_Event& e)
             }
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && window_.fullscreen()) {
             captureMouse(true);
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                   e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED) {
+            window_.contentsLost();
         }
         break;
     case SDL_CONTROLLERDEVICEADDED:

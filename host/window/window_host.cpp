@@ -89,6 +89,12 @@ void WindowHost::verticalRetrace(const platform::Machine& machine)
     if (!windowOpen_) {
         return;
     }
+    // A text screen that has not changed (the menu waiting for its key, the held error screen)
+    // stays on show: neither this thread nor the window's has anything to do.
+    if (published_ && machine.textPictureUnchanged()) {
+        return;
+    }
+    published_ = true;
     machine.scanOut(frames_.back());
     // While frame k runs the display shows what frame k - 1 drew (the replay's picture
     // k - 1) unless the frame redraws the shown page; the window goes by the number to know
@@ -101,6 +107,7 @@ void WindowHost::verticalRetrace(const platform::Machine& machine)
 bool WindowHost::openWindow()
 {
     windowOpen_ = frontEnd_.setWindow(true);
+    published_ = false;
     return windowOpen_;
 }
 

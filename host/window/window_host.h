@@ -96,6 +96,7 @@ private:
     platform::Picture shot_;
     bool shotWanted_ = false;
     bool windowOpen_ = false;
+    bool published_ = false;   // a picture has gone to the window since it opened
     bool inFrameLoop_ = false;
     int stopSignal_ = 0;
     std::optional<platform::StandardInput> standardInput_;

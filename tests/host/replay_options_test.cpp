@@ -77,6 +77,12 @@ TEST(ReplayCommandLine, ActionsValuesAndErrors)
          nullptr,
          -1,
          kDefaultUs},
+        {{"--pose", "nowhere"},
+         Action::Error,
+         "--pose: nowhere is not start, mirror or grille",
+         nullptr,
+         -1,
+         kDefaultUs},
         {{"1", "2"}, Action::Error, "one mode only, but both 1 and 2 are given", nullptr, -1, kDefaultUs},
         // The window's settings are not the replay runner's.
         {{"--scale=sharp"}, Action::Error, "unknown option --scale", nullptr, -1, kDefaultUs},

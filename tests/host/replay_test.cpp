@@ -202,6 +202,28 @@ TEST_F(Replay, ARecordingShowsTheModeItNames)
     }
 }
 
+// --pose puts the player where the timedemo measures from; a name it does not know ends the
+// runner before the program.
+TEST_F(Replay, APoseMovesTheViewAndAnUnknownOneIsRefused)
+{
+    std::vector<std::vector<uint32_t>> pictures;
+    for (const char* pose : {"", "--pose start ", "--pose mirror "}) {
+        const Outcome run =
+            replay(std::string("--frames 2 ") + pose + "--png '" + dir_.string() + "' 3", dir_);
+        ASSERT_EQ(run.status, 0) << run.output;
+        Image image;
+        ASSERT_TRUE(readPng(dir_ / "frame-00001.png", image)) << pose;
+        pictures.push_back(image.rgb);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "the start pose is where the program starts";
+    EXPECT_FALSE(pictures[0] == pictures[2]) << "the mirror pose shows the same picture as the start";
+    const Outcome bad = replay("--pose nowhere 3", dir_);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.output.find("--pose: nowhere is not start, mirror or grille"), std::string::npos)
+        << bad.output;
+    EXPECT_EQ(bad.output.find("Velmora demo"), std::string::npos) << bad.output;
+}
+
 TEST_F(Replay, AModeOutsideTheTableEndsBeforeAnyGraphics)
 {
     const Outcome run = replay("--png '" + dir_.string() + "' 7", dir_);
