@@ -11,11 +11,11 @@ PORT    ?= 8017
 # Emscripten's optimiser finds its node modules (acorn) in Debian's folder.
 EMENV   := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
 
-.PHONY: all deps build build-asan build-fuzz fuzz test run bench clean
+.PHONY: all deps install-deps build build-asan build-fuzz fuzz test run bench clean install deb
 
 all: build
 
-deps:
+deps install-deps:
 	@scripts/install-deps
 
 build: deps
@@ -79,8 +79,20 @@ test: build build-asan web build-fuzz
 	@cd $(WEB) && ctest --output-on-failure -j $(JOBS)
 	@tests/fuzz/run-fuzz $(FUZZ) 20 $(JOBS) check
 
+# From here, as from anywhere: velmora finds the build's data folder beside its own.
 run: build
-	@cd $(RELEASE)/data && ../host/velmora $(MODE)
+	@$(RELEASE)/host/velmora $(MODE)
+
+# The programs, data, page (when make web has built it), desktop entry, icons and manual pages
+# under PREFIX, inside DESTDIR when that is set (DESTDIR=/tmp/stage make install).
+PREFIX  ?= /usr/local
+install: build
+	@DESTDIR=$(DESTDIR) cmake --install $(RELEASE) --prefix $(PREFIX)
+
+# The same tree as a Debian package under /usr, in build/release/package.
+deb: build
+	@cd $(RELEASE) && cpack
+	@ls $(RELEASE)/package/*.deb
 
 bench: build
 	@for b in $(RELEASE)/bench/bench_*; do $$b --benchmark_min_time=0.2; done

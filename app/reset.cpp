@@ -12,6 +12,7 @@
 #include "render/column.h"
 #include "render/drawers.h"
 #include "render/floor.h"
+#include "render/kernels.h"
 #include "render/sky.h"
 #include "render/slice.h"
 #include "resources/resource.h"
@@ -77,7 +78,7 @@ void resetProgramState()
     rowsAboveEye = 0;
     releaseSky();
     releaseFloorTexture();
-    useWideLookups(true);   // the wide lookups wherever the processor has them
+    selectKernel(startUpKernel());
 
     // resources/
     resTab = nullptr;

@@ -20,6 +20,7 @@
 #include "platform/scan_codes.h"
 #include "raycast/rays.h"
 #include "world/player.h"
+#include "world/poses.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ uint64_t realNs()
 
 class TimedemoHost : public platform::Host {
 public:
-    explicit TimedemoHost(uint32_t frames) : frames_(frames) { }
+    TimedemoHost(uint32_t frames, int pose) : frames_(frames), pose_(pose) { }
 
     void attach(platform::Machine& machine) { machine_ = &machine; }
 
@@ -48,6 +49,9 @@ public:
     void frameTimerStart() override
     {
         const uint64_t start = realNs();
+        // Every frame from the pose, which nothing moves the player away from in between: no
+        // key is held.
+        takePose(pose_);
         // The first frames fill the caches and build the tables.
         if (frame_ > kWarmUpFrames) {
             frameNs_ += start - frameStartNs_;
@@ -77,6 +81,7 @@ private:
 
     platform::Machine* machine_ = nullptr;
     uint32_t frames_;
+    int pose_;
     uint32_t frame_ = 0;
     uint32_t framesTimed_ = 0;
     uint64_t skipNs_ = 0;
@@ -111,8 +116,8 @@ private:
     int saved_;
 };
 
-// Argument: the mode number the program takes (2: 320x200, 6: 400x300), at the start pose
-// with floor and sky on.
+// Arguments: the mode number the program takes (2: 320x200, 6: 400x300) and the pose (world/poses.h),
+// floor and sky on as the program starts.
 void timedemoFrame(benchmark::State& state)
 {
     const std::filesystem::path home = std::filesystem::current_path();
@@ -129,7 +134,7 @@ void timedemoFrame(benchmark::State& state)
     for (auto _ : state) {
         // The program's Esc leaves its mark in a static; a run of its own starts without it.
         quitRequested = 0;
-        TimedemoHost host(2000);
+        TimedemoHost host(2000, static_cast<int>(state.range(1)));
         platform::Machine machine(host);
         host.attach(machine);
         machine.setMousePresent(true);
@@ -157,4 +162,8 @@ void timedemoFrame(benchmark::State& state)
 
 }   // namespace
 
-BENCHMARK(timedemoFrame)->ArgName("mode")->Arg(2)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(timedemoFrame)
+    ->ArgNames({"mode", "pose"})
+    ->ArgsProduct({{2, 6}, {0, 1, 2}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

@@ -29,6 +29,7 @@
 #include "tools/palette.h"
 #include "world/grid.h"
 #include "world/player.h"
+#include "world/poses.h"
 #include "world/state.h"
 
 namespace {
@@ -110,20 +111,6 @@ World& world()
     return w;
 }
 
-struct Pose {
-    double x, y;
-    Angle heading;
-};
-
-// Benchmark argument "pose" indexes these.
-// clang-format off
-const Pose kPoses[] = {
-    {2.75, 7.5, 0x8000},   // the start pose
-    {5.5, 5.5, 0x0000},    // facing the mirror on X = 6
-    {1.5, 2.2, 0x4000},    // through the grille on Y = 3 and Y = 4
-};
-// clang-format on
-
 // Mode, pose and display flags; the tables brought up to date as a frame does.
 void prepare(int16_t width, int16_t height, int pose, bool floorAndSky)
 {
@@ -135,9 +122,7 @@ void prepare(int16_t width, int16_t height, int pose, bool floorAndSky)
         viewHeight = height;
         viewChanged = 1;
     }
-    playerX = static_cast<Fixed>(kPoses[pose].x * 65536);
-    playerY = static_cast<Fixed>(kPoses[pose].y * 65536);
-    playerAngle = kPoses[pose].heading;
+    takePose(pose);
     lastPlayerAngle = static_cast<Angle>(playerAngle + 1);
     eyeHeight = 0x8000;
     lastEyeHeight = eyeHeight + 1;

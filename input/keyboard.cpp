@@ -23,9 +23,21 @@ Keyboard* instance = nullptr;
 uint16_t Keyboard::instances = 0;
 uint8_t chainKeyboard = 1;
 
+// Keys typed while they went to the BIOS were the menu's and the start screens': their press
+// counts are dropped, so that they do not act in the first frame. A key still held stays down.
 void stopPassingKeysOn()
 {
+    const bool wasEnabled = platform::interruptsEnabled();
+    platform::disableInterrupts();
     chainKeyboard = 0;
+    if (instance != nullptr) {
+        for (KeyState& key : instance->keys) {
+            key.presses = 0;
+        }
+    }
+    if (wasEnabled) {
+        platform::enableInterrupts();
+    }
 }
 platform::InterruptHandler previousKeyboardHandler = nullptr;
 

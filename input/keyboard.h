@@ -28,7 +28,7 @@ public:
 };
 
 extern uint8_t chainKeyboard;   // the handler passes keys on to the BIOS while set
-void stopPassingKeysOn();       // once the frame loop reads the keys itself
+void stopPassingKeysOn();       // once the frame loop reads the keys itself; drops the presses
 extern platform::InterruptHandler previousKeyboardHandler;
 
 void keyboardInterrupt();

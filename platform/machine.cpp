@@ -195,6 +195,11 @@ void Machine::scanOut(Picture& picture) const
 {
     devices_->vga.scanOut(picture);
 }
+
+bool Machine::textPictureUnchanged() const
+{
+    return devices_->vga.textPictureUnchanged();
+}
 DisplayTiming Machine::timing() const
 {
     return devices_->vga.timing();

@@ -149,6 +149,9 @@ public:
 
     // ---- output to the host ----
     void scanOut(Picture& picture) const;   // the picture at the latched start address
+    // Whether scanOut would give the text picture it gave last time (see Vga), which a host
+    // that shows it can leave on show.
+    bool textPictureUnchanged() const;
     DisplayTiming timing() const;
     bool graphicsMode() const;   // false after int 0x10 AX 3
     uint16_t latchedStartAddress() const;

@@ -3,6 +3,8 @@
 // last vertical retrace.
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/vga.h"
 
@@ -155,8 +157,64 @@ void Vga::scanText(Picture& picture) const
     }
 }
 
+namespace {
+
+template <typename T>
+void appendBytes(std::vector<uint8_t>& out, const T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof value);
+}
+
+}   // namespace
+
+void Vga::textScanState(std::vector<uint8_t>& out) const
+{
+    out.clear();
+    const ScanGeometry& g = geometry_;
+    appendBytes(out, g.pixelMode);
+    for (const auto field : {g.width, g.height, g.splitRow}) {
+        appendBytes(out, field);
+    }
+    for (const auto field : {g.scanLinesPerRow, g.charHeight, g.charDots, g.addressSize, g.rowPitch}) {
+        appendBytes(out, field);
+    }
+    appendBytes(out, g.chained);
+    appendBytes(out, g.blanked);
+    appendBytes(out, sequencer_);
+    appendBytes(out, crtc_);
+    appendBytes(out, attribute_);
+    appendBytes(out, colour32_);
+    appendBytes(out, latchedStart_);
+    const uint8_t state[] = {static_cast<uint8_t>(attributeIndex_ & kPaletteAddressSource),
+                             static_cast<uint8_t>((frames_ / 16) % 2),
+                             static_cast<uint8_t>((frames_ / 8) % 2)};
+    appendBytes(out, state);
+}
+
+bool Vga::textPictureUnchanged() const
+{
+    if (lastTextState_.empty() || geometry_.pixelMode != ScanGeometry::PixelMode::Text) {
+        return false;
+    }
+    // The registers and phases first: a blink changes nothing else.
+    textScanState(textState_);
+    if (textState_ != lastTextState_) {
+        return false;
+    }
+    for (size_t plane = 0; plane < 3; ++plane) {
+        if (std::memcmp(planes_[plane].data(), lastTextPlanes_.data() + plane * kPlaneSize, kPlaneSize) !=
+            0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void Vga::scanOut(Picture& picture) const
 {
+    lastTextState_.clear();
     if (geometry_.width <= 0 || geometry_.height <= 0) {
         picture.width = 0;
         picture.height = 0;
@@ -176,7 +234,14 @@ void Vga::scanOut(Picture& picture) const
         return;
     }
     switch (geometry_.pixelMode) {
-    case ScanGeometry::PixelMode::Text: scanText(picture); break;
+    case ScanGeometry::PixelMode::Text:
+        scanText(picture);
+        textScanState(lastTextState_);
+        lastTextPlanes_.resize(3 * kPlaneSize);
+        for (size_t plane = 0; plane < 3; ++plane) {
+            std::memcpy(lastTextPlanes_.data() + plane * kPlaneSize, planes_[plane].data(), kPlaneSize);
+        }
+        break;
     case ScanGeometry::PixelMode::Packed256: scanPacked(picture); break;
     case ScanGeometry::PixelMode::Planar16: scanPlanar(picture); break;
     }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/beam.h"
 #include "platform/machine.h"
@@ -85,6 +86,10 @@ public:
     // ---- what the registers make of it ----
     const DisplayTiming& timing() const { return timing_; }
     void scanOut(Picture& picture) const;
+    // Whether a scan-out now would give the very picture the last one gave in a text mode:
+    // the three planes a text screen reads, the registers, the colours and the blink phases
+    // are what they were then. False in the graphics modes and before any text scan-out.
+    bool textPictureUnchanged() const;
     bool graphicsMode() const { return graphics_.miscellaneous.alphanumericDisable(); }
     uint16_t latchedStartAddress() const { return latchedStart_; }
     const uint8_t (&dac() const)[256][3] { return dac_; }
@@ -116,6 +121,8 @@ private:
     void scanPlanar(Picture& picture) const;
     void scanText(Picture& picture) const;
     void attributeColours(uint32_t (&colours)[16]) const;   // the 16 attribute colours on the DAC
+    // Everything a text scan-out reads but the planes, byte by byte, into out.
+    void textScanState(std::vector<uint8_t>& out) const;
     uint32_t rowAddress(int row) const;
 
     // 320 KB: a Vga lives inside the machine's devices, on the heap.
@@ -166,6 +173,11 @@ private:
     uint16_t latchedStart_ = 0;
     uint64_t syncedNs_ = 0;
     uint64_t frames_ = 0;   // vertical retraces since power-on: the cursor and blink counter
+    // What the last text scan-out read (the state empty after a graphics one): planes 0-2 and
+    // the rest, and scratch to compare the rest with.
+    mutable std::vector<uint8_t> lastTextPlanes_;
+    mutable std::vector<uint8_t> lastTextState_;
+    mutable std::vector<uint8_t> textState_;
 };
 
 }   // namespace platform

@@ -8,30 +8,55 @@
 #include <cstring>
 #include <vector>
 
+#include "support/output_file.h"
+
 namespace png {
 
-bool writePng(const std::string& path, const platform::Picture& picture, std::string& error)
+namespace {
+
+struct Encoder {
+    std::vector<uint8_t>& bytes;
+    std::string message;
+};
+
+void appendBytes(png_structp png, png_bytep data, png_size_t size)
 {
+    auto* encoder = static_cast<Encoder*>(png_get_io_ptr(png));
+    encoder->bytes.insert(encoder->bytes.end(), data, data + size);
+}
+
+void noFlush(png_structp) { }
+
+// libpng's errors are kept for the caller's message rather than printed.
+void keepError(png_structp png, png_const_charp message)
+{
+    static_cast<Encoder*>(png_get_error_ptr(png))->message = message;
+    png_longjmp(png, 1);
+}
+
+void ignoreWarning(png_structp, png_const_charp) { }
+
+}   // namespace
+
+bool encodePng(const platform::Picture& picture, std::vector<uint8_t>& bytes, std::string& error)
+{
+    bytes.clear();
     if (picture.width <= 0 || picture.height <= 0) {
         error = "no picture";
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
     // Made before the jump point, so that libpng's error jump leaves nothing behind.
     std::vector<png_byte> row(static_cast<size_t>(picture.width) * 3);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    Encoder encoder{bytes, {}};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoder, keepError, ignoreWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        error = "libpng failed";
+        error =
+            "libpng failed: " + (encoder.message.empty() ? std::string("out of memory") : encoder.message);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &encoder, appendBytes, noFlush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height),
                  8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -47,11 +72,15 @@ bool writePng(const std::string& path, const platform::Picture& picture, std::st
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
     return true;
+}
+
+bool writePng(const std::string& path, const platform::Picture& picture, std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    return encodePng(picture, bytes, error) &&
+           writeWholeFile(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                          OutputFile::Replace::Yes, error);
 }
 
 namespace {
@@ -115,11 +144,12 @@ bool readPngRgba(const std::string& path, uint64_t maxPixels, RgbaPicture& pictu
     return true;
 }
 
-bool writePngRgba(const std::string& path, const RgbaPicture& picture, std::string& error)
+bool encodePngRgba(const RgbaPicture& picture, std::vector<uint8_t>& bytes, std::string& error)
 {
-    const size_t bytes = static_cast<size_t>(picture.width > 0 ? picture.width : 0) *
-                         static_cast<size_t>(picture.height > 0 ? picture.height : 0) * 4;
-    if (bytes == 0 || picture.rgba.size() != bytes) {
+    bytes.clear();
+    const size_t size = static_cast<size_t>(picture.width > 0 ? picture.width : 0) *
+                        static_cast<size_t>(picture.height > 0 ? picture.height : 0) * 4;
+    if (size == 0 || picture.rgba.size() != size) {
         error = "no picture";
         return false;
     }
@@ -128,12 +158,27 @@ bool writePngRgba(const std::string& path, const RgbaPicture& picture, std::stri
     png.width = static_cast<png_uint_32>(picture.width);
     png.height = static_cast<png_uint_32>(picture.height);
     png.format = PNG_FORMAT_RGBA;
-    if (png_image_write_to_file(&png, path.c_str(), 0, picture.rgba.data(), 0, nullptr) == 0) {
-        error = png.message;
-        std::remove(path.c_str());
+    png_alloc_size_t length = 0;
+    if (png_image_write_get_memory_size(png, length, 0, picture.rgba.data(), 0, nullptr) == 0) {
+        error = std::string("libpng failed: ") + png.message;
         return false;
     }
+    bytes.resize(length);
+    if (png_image_write_to_memory(&png, bytes.data(), &length, 0, picture.rgba.data(), 0, nullptr) == 0) {
+        error = std::string("libpng failed: ") + png.message;
+        bytes.clear();
+        return false;
+    }
+    bytes.resize(length);
     return true;
+}
+
+bool writePngRgba(const std::string& path, const RgbaPicture& picture, std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    return encodePngRgba(picture, bytes, error) &&
+           writeWholeFile(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                          OutputFile::Replace::Yes, error);
 }
 
 }   // namespace png

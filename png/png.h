@@ -17,13 +17,20 @@ struct RgbaPicture {
     std::vector<uint8_t> rgba;
 };
 
-// Writes the picture as an 8-bit RGB PNG; false (with errno-style text in error) on failure.
+// The picture as the bytes of an 8-bit RGB PNG; false with the reason in error.
+bool encodePng(const platform::Picture& picture, std::vector<uint8_t>& bytes, std::string& error);
+
+// Writes the picture as an 8-bit RGB PNG through an OutputFile (a file of that name replaced);
+// false with the reason in error, a phrase that follows the file's name.
 bool writePng(const std::string& path, const platform::Picture& picture, std::string& error);
 
 // Reads a PNG of any stored format into 0x00RRGGBB pixels; false with the reason in error.
 bool readPng(const std::string& path, platform::Picture& picture, std::string& error);
 
-// Writes an 8-bit RGBA PNG; false with the reason in error (a partly written file is removed).
+// The picture as the bytes of an 8-bit RGBA PNG; false with the reason in error.
+bool encodePngRgba(const RgbaPicture& picture, std::vector<uint8_t>& bytes, std::string& error);
+
+// Writes an 8-bit RGBA PNG as writePng does.
 bool writePngRgba(const std::string& path, const RgbaPicture& picture, std::string& error);
 
 // Reads a PNG of any stored format as 8-bit RGBA (colours not premultiplied). A picture of more

@@ -2,12 +2,10 @@
 // rows in stored deflate blocks. Every PNG reader takes them; they are only larger.
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "png/png.h"
+#include "support/output_file.h"
 
 namespace png {
 
@@ -115,17 +113,8 @@ bool writePng(const std::string& path, const platform::Picture& picture, std::st
     putChunk(file, "IDAT", zlibStored(raw));
     putChunk(file, "IEND", {});
 
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    if (std::fclose(out) != 0 || !written) {
-        error = std::strerror(errno);
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, {reinterpret_cast<const char*>(file.data()), file.size()},
+                          OutputFile::Replace::Yes, error);
 }
 
 }   // namespace png

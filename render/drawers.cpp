@@ -5,33 +5,13 @@
 
 #include "display/video.h"
 #include "render/column.h"
+#include "render/column_run.h"
+#include "render/drawers_x86.h"
+#include "render/kernels.h"
 #include "resources/resource.h"
 #include "world/player.h"
 
-#if defined(__x86_64__)
-// gcc warns that the AVX-512 casts' undefined upper lanes may be used uninitialized.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-#endif
-
 namespace {
-
-// One clipped slice, ready for a drawer loop.
-struct ColumnRun {
-    const uint8_t* source = nullptr;     // the texture column
-    uint8_t* dest = nullptr;             // the first row drawn
-    int32_t count = 0;                   // rows to draw
-    uint32_t texRow = 0;                 // Fixed texture row of the first row, wrapping
-    uint32_t step = 0;                   // Fixed texture rows per window row
-    int32_t lastTexel = 0;               // rows - 1
-    const uint16_t* runEnds = nullptr;   // the column's run ends (Texture::runEnds), if known
-};
 
 // Clips the slice to the window and finds its texture column and stepping. False when no
 // row is left to draw.
@@ -97,114 +77,11 @@ inline int32_t texelOf(uint32_t texRow, int32_t lastTexel)
 }
 
 #if defined(__x86_64__)
-// Sixteen rows at a time into consecutive bytes, for a face nearer than its texture is tall:
-// with a texel step below one, sixteen rows read at most sixteen neighbouring texels, so one
-// load of those and one byte shuffle give the sixteen pixels. The load stays inside the column
-// (at its end it starts higher up), which must be at least sixteen texels tall. Returns the rows
-// drawn, a multiple of sixteen.
-__attribute__((target("sse4.1"))) int32_t magnifiedRun(const uint8_t* source, int32_t lastTexel,
-                                                       uint32_t step, uint32_t texRow, uint8_t* dest,
-                                                       int32_t count)
-{
-    const int32_t lastWindow = lastTexel + 1 - 16;
-    const __m128i lanes = _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(static_cast<int>(step)));
-    const __m128i fourSteps = _mm_set1_epi32(static_cast<int>(step << 2));
-    int32_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const int32_t window = std::min<int32_t>(static_cast<int32_t>(texRow >> 16), lastWindow);
-        const __m128i base = _mm_set1_epi32(window);
-        __m128i row = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(texRow)), lanes);
-        __m128i texel[4];
-        for (__m128i& t : texel) {
-            t = _mm_sub_epi32(_mm_srli_epi32(row, 16), base);
-            row = _mm_add_epi32(row, fourSteps);
-        }
-        const __m128i offsets =
-            _mm_packus_epi16(_mm_packs_epi32(texel[0], texel[1]), _mm_packs_epi32(texel[2], texel[3]));
-        const __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + window));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_shuffle_epi8(texels, offsets));
-        dest += 16;
-        texRow += step << 4;
-    }
-    return i;
-}
-
-const bool haveShuffle = __builtin_cpu_supports("sse4.1");
-
-// With AVX-512 VBMI a whole texture column of up to 64 texels fits one register, and one byte
-// permute looks up 64 rows at once, whatever the step: the texture rows of the 64 rows are
-// made sixteen at a time in 32-bit lanes and narrowed to bytes.
-#define VELMORA_WIDE __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt")))
-
-inline constexpr int32_t kBlock = 64;   // rows of one lookup
-inline constexpr int32_t kMaxBlocks = (kMaxScreenRows + kBlock - 1) / kBlock;
-inline constexpr int32_t kWideRows = 8;   // fewer rows go one by one
-
-// The low n bits, n = 0 .. 64.
-inline uint64_t lowBits(int32_t n)
-{
-    return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
-}
-
-// The texture rows of the run, a block at a time.
-class WideRows {
-public:
-    VELMORA_WIDE WideRows(const uint8_t* source, int32_t lastTexel, uint32_t texRow, uint32_t step)
-        // The load reads the column's texels only: the lanes past its end are left zero.
-        : column(_mm512_maskz_loadu_epi8(lowBits(lastTexel + 1), source)),
-          rows(_mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(texRow)),
-                                _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
-                                                                     13, 14, 15),
-                                                   _mm512_set1_epi32(static_cast<int>(step))))),
-          sixteenSteps(_mm512_set1_epi32(static_cast<int>(step << 4))),
-          last(_mm512_set1_epi32(lastTexel))
-    { }
-
-    // The texels of the next 64 rows, kClamp as texelOf.
-    template <bool kClamp>
-    VELMORA_WIDE __m512i next()
-    {
-        __m128i texel[4];
-        for (__m128i& t : texel) {
-            __m512i row = _mm512_srai_epi32(rows, 16);
-            if (kClamp) {
-                row = _mm512_min_epi32(_mm512_max_epi32(row, _mm512_setzero_si512()), last);
-            }
-            t = _mm512_cvtepi32_epi8(row);
-            rows = _mm512_add_epi32(rows, sixteenSteps);
-        }
-        const __m512i lo = _mm512_inserti32x4(_mm512_castsi128_si512(texel[0]), texel[1], 1);
-        const __m512i hi = _mm512_inserti32x4(_mm512_castsi128_si512(texel[2]), texel[3], 1);
-        return _mm512_permutexvar_epi8(_mm512_inserti64x4(lo, _mm512_castsi512_si256(hi), 1), column);
-    }
-
-private:
-    __m512i column;
-    __m512i rows;
-    __m512i sixteenSteps;
-    __m512i last;
-};
-
-// count rows of the run into consecutive bytes.
-template <bool kClamp>
-VELMORA_WIDE void wideRun(const uint8_t* source, int32_t lastTexel, uint32_t step, uint32_t texRow,
-                          uint8_t* dest, int32_t count)
-{
-    WideRows texels(source, lastTexel, texRow, step);
-    for (int32_t i = 0; i < count; i += kBlock) {
-        _mm512_mask_storeu_epi8(dest + i, lowBits(count - i), texels.next<kClamp>());
-    }
-}
-
-const bool haveWideLookups = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                             __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("popcnt");
-bool wideLookups = haveWideLookups;
-
-// Whether rows of the run can go through WideRows: into consecutive bytes, from a column of at
-// most one block of texels.
+// Whether rows of the run can go through a kernel's wide lookups: into consecutive bytes, from
+// a column of at most one block of texels.
 inline bool wide(const ColumnRun& run, int32_t stride)
 {
-    return wideLookups && stride == 1 && run.lastTexel < kBlock;
+    return kernelAtLeast(Kernel::Avx2) && stride == 1 && run.lastTexel < kBlock;
 }
 #endif
 
@@ -222,10 +99,15 @@ void solidRows(const ColumnRun& run, int32_t skipped, int32_t count, int32_t str
     rowsDrawn += count;
 #if defined(__x86_64__)
     if (count >= kWideRows && wide(run, stride)) {
-        wideRun<kClamp>(source, lastTexel, step, texRow, dest, count);
+        if (activeKernel == Kernel::Avx512) {
+            wideRunAvx512<kClamp>(source, lastTexel, step, texRow, dest, count);
+        } else {
+            wideRunAvx2<kClamp>(source, lastTexel, step, texRow, dest, count);
+        }
         return;
     }
-    if (!kClamp && stride == 1 && step < 0x10000 && lastTexel >= 15 && i >= 16 && haveShuffle) {
+    if (!kClamp && stride == 1 && step < 0x10000 && lastTexel >= 15 && i >= 16 &&
+        kernelAtLeast(Kernel::Sse41)) {
         const int32_t done = magnifiedRun(source, lastTexel, step, texRow, dest, i);
         dest += done;
         texRow += step * static_cast<uint32_t>(done);
@@ -246,17 +128,6 @@ using ColouredRows = OpenRows;
 
 // Scratch for the see-through drawers, kept between calls so that no call clears it.
 ColouredRows colouredRows;
-
-// Rows first .. last, below every span of the list, added to it: to its last span where they
-// touch it, so that the spans stay apart.
-inline void addRows(OpenRows& out, int32_t first, int32_t last)
-{
-    if (out.count > 0 && out.spans[out.count - 1].last + 1 == first) {
-        out.spans[out.count - 1].last = static_cast<int16_t>(last);
-        return;
-    }
-    out.spans[out.count++] = {static_cast<int16_t>(first), static_cast<int16_t>(last)};
-}
 
 // Row by row, for a face at half its texture's size or smaller, where texel runs are short.
 template <bool kClamp>
@@ -394,85 +265,6 @@ void drawColouredOpenRows(const ColumnRun& run, int32_t firstRow, const Coloured
     swapOpenRows();
 }
 
-#if defined(__x86_64__)
-// Sets bits from .. to of a bit row.
-inline void setBits(uint64_t* bits, int32_t from, int32_t to)
-{
-    for (int32_t word = from / 64; word <= to / 64; ++word) {
-        const int32_t low = std::max(from - word * 64, 0);
-        const int32_t high = std::min(to - word * 64, 63);
-        bits[word] |= lowBits(high + 1) & ~lowBits(low);
-    }
-}
-
-// The set bits of a bit row whose bit 0 is row firstRow, as spans added to out.
-inline void addBitsAsRows(ColouredRows& out, const uint64_t* bits, int32_t words, int32_t firstRow)
-{
-    for (int32_t word = 0; word < words; ++word) {
-        uint64_t left = bits[word];
-        while (left != 0) {
-            const int32_t from = __builtin_ctzll(left);
-            const uint64_t above = ~left >> from;
-            const int32_t length = above == 0 ? 64 - from : __builtin_ctzll(above);
-            const int32_t first = firstRow + word * 64 + from;
-            addRows(out, first, first + length - 1);
-            left &= ~(lowBits(from + length) & ~lowBits(from));
-        }
-    }
-}
-
-// A see-through face through WideRows: each block's coloured texels are found by one compare
-// and drawn by one masked store into every row or (kOpen) the open ones, which they close. The
-// open rows of the face are taken out of the span list as bits and put back.
-template <bool kClamp, bool kOpen>
-VELMORA_WIDE void wideColoured(const ColumnRun& run, int32_t firstRow)
-{
-    const int32_t count = run.count;
-    const int32_t lastRow = firstRow + count - 1;
-    const int32_t blocks = (count + kBlock - 1) / kBlock;
-    uint64_t open[kMaxBlocks] = {};
-    OpenRows& left = *spareOpenRows;
-    int after = 0;   // the first open span below the face
-    RowSpan below{0, -1};
-    if (kOpen) {
-        left.count = 0;
-        for (; after < openRows->count && openRows->spans[after].first <= lastRow; ++after) {
-            const RowSpan span = openRows->spans[after];
-            if (span.first < firstRow) {
-                addRows(left, span.first, std::min<int32_t>(span.last, firstRow - 1));
-            }
-            if (span.last >= firstRow) {
-                setBits(open, std::max<int32_t>(span.first, firstRow) - firstRow,
-                        std::min<int32_t>(span.last, lastRow) - firstRow);
-            }
-            if (span.last > lastRow) {
-                below = {static_cast<int16_t>(lastRow + 1), span.last};
-            }
-        }
-    }
-    WideRows texels(run.source, run.lastTexel, run.texRow, run.step);
-    for (int32_t block = 0; block < blocks; ++block) {
-        const __m512i block64 = texels.next<kClamp>();
-        const uint64_t coloured = _mm512_test_epi8_mask(block64, block64) & lowBits(count - block * kBlock);
-        const uint64_t drawn = kOpen ? coloured & open[block] : coloured;
-        _mm512_mask_storeu_epi8(run.dest + block * kBlock, drawn, block64);
-        rowsDrawn += __builtin_popcountll(drawn);
-        open[block] &= ~coloured;
-    }
-    if (!kOpen) {
-        return;
-    }
-    addBitsAsRows(left, open, blocks, firstRow);
-    if (below.first <= below.last) {
-        addRows(left, below.first, below.last);
-    }
-    for (; after < openRows->count; ++after) {
-        addRows(left, openRows->spans[after].first, openRows->spans[after].last);
-    }
-    swapOpenRows();
-}
-#endif
-
 // Whether a run inside its column reads clear texels only, a mirror's glass most often: the
 // walk is monotonic, so the texels between those of its ends are all it can read.
 inline bool allClear(const ColumnRun& run)
@@ -493,7 +285,11 @@ void drawColoured(const ColumnRun& run, int32_t firstRow, ColouredRows& coloured
     }
 #if defined(__x86_64__)
     if (wide(run, drawTarget.stride)) {
-        wideColoured<kClamp, kOpen>(run, firstRow);
+        if (activeKernel == Kernel::Avx512) {
+            wideColouredAvx512<kClamp, kOpen>(run, firstRow);
+        } else {
+            wideColouredAvx2<kClamp, kOpen>(run, firstRow);
+        }
         return;
     }
 #endif
@@ -569,14 +365,4 @@ void drawWallColumnOpen(WallSlice& slice)
 void drawMaskedColumnOpen(WallSlice& slice)
 {
     maskedColumn<true>(slice);
-}
-
-bool useWideLookups([[maybe_unused]] bool use)
-{
-#if defined(__x86_64__)
-    wideLookups = use && haveWideLookups;
-    return wideLookups;
-#else
-    return false;
-#endif
 }

@@ -14,9 +14,3 @@ void drawMaskedColumn(WallSlice& slice);
 // see-through face draws its coloured texels there and closes their rows.
 void drawWallColumnOpen(WallSlice& slice);
 void drawMaskedColumnOpen(WallSlice& slice);
-
-// Whether the drawers look texels up 64 rows at a time where they can (x86 processors with
-// AVX-512 VBMI, rows into consecutive bytes); on where the processor has it. False turns it off,
-// so that tests can check the plain loops too; true cannot turn it on where the processor lacks
-// it. Returns whether it is on now.
-bool useWideLookups(bool use);

@@ -4,6 +4,8 @@
 
 #include "display/video.h"
 #include "render/column.h"
+#include "render/floor_offsets.h"
+#include "render/kernels.h"
 #include "render/sky.h"
 #include "world/player.h"
 
@@ -25,65 +27,40 @@ void buildRowDistances()
 namespace {
 
 // Floor and sky runs are cast in two passes: the texel offsets of the whole run first, in a
-// loop of plain 32-bit arithmetic that the compiler turns into vector code, then one load and
-// one store per row. The offsets are made kLanes at a time, past the run's end into the slack
-// of rowDistance and of the offsets buffer, so that the vector loop has no scalar tail: runs
-// are short, a few dozen rows, and a tail cost as much as the rest. A run is shorter than the
-// window, which is no taller than the screen.
-constexpr int32_t kLanes = kRowDistanceSlack;
-constexpr int32_t kMaxRun = kMaxScreenRows + kLanes;
+// loop of plain 32-bit arithmetic that the compiler turns into vector code (render/floor_offsets.h),
+// then one load and one store per row. Runs are short, a few dozen rows.
 
-// Clones exist for x86 only; other targets (WebAssembly among them) build the one version.
-// AVX-512 makes the sixteen lanes one instruction, AVX2 two.
-#if defined(__x86_64__) || defined(__i386__)
-#define VELMORA_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+void floorOffsetsPlain(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
+                       uint32_t originY, uint32_t dirX, uint32_t dirY)
+{
+    floorOffsetsLoop(offsets, distances, count, originX, originY, dirX, dirY);
+}
+
+void skyOffsetsPlain(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
+                     uint32_t originY, Fixed dirX, Fixed dirY, uint32_t origin)
+{
+    skyOffsetsLoop(offsets, distances, count, originX, originY, dirX, dirY, origin);
+}
+
+// Each kernel's offset loops, in the order of kKernels; a call through the table costs what a
+// call does, and the run's own loop stays small enough to be inlined.
+struct OffsetLoops {
+    void (*floor)(uint16_t*, const Fixed*, int32_t, uint32_t, uint32_t, uint32_t, uint32_t);
+    void (*sky)(uint16_t*, const Fixed*, int32_t, uint32_t, uint32_t, Fixed, Fixed, uint32_t);
+};
+
+#if defined(__x86_64__)
+constexpr OffsetLoops kOffsetLoops[] = {{floorOffsetsPlain, skyOffsetsPlain},
+                                        {floorOffsetsSse41, skyOffsetsSse41},
+                                        {floorOffsetsAvx2, skyOffsetsAvx2},
+                                        {floorOffsetsAvx512, skyOffsetsAvx512}};
 #else
-#define VELMORA_VECTOR_CLONES
+constexpr OffsetLoops kOffsetLoops[] = {{floorOffsetsPlain, skyOffsetsPlain}};
 #endif
 
-// Bits 0..15 of x = eye + fixedMul(d, dir) are bits 0..15 of eye plus bits 16..31 of the
-// 64-bit product d * dir, which are those of its low 32 bits; the floor reads bits 10..15.
-// Cloned for AVX2 and AVX-512, whose wide 32-bit multiplies the baseline instruction set lacks.
-VELMORA_VECTOR_CLONES void floorOffsets(uint16_t* offsets, const Fixed* distances, int32_t count,
-                                        uint32_t originX, uint32_t originY, uint32_t dirX, uint32_t dirY)
+const OffsetLoops& offsetLoops()
 {
-    for (int32_t i = 0; i < count; i += kLanes) {
-#pragma GCC unroll 16
-        for (int32_t lane = i; lane < i + kLanes; ++lane) {
-            const uint32_t d = static_cast<uint32_t>(distances[lane]);
-            const uint32_t x = originX + ((d * dirX) >> 16);
-            const uint32_t y = originY + ((d * dirY) >> 16);
-            offsets[lane] = static_cast<uint16_t>(((x >> 4) & 0xFC0) | ((y >> 10) & 0x3F));
-        }
-    }
-}
-
-// The sky reads bits 14..21, which need the product's upper half. With d split into
-// d >> 16 and d & 0xFFFF, fixedMul(d, dir) = (d >> 16) * dir + (((d & 0xFFFF) * dir) >> 16)
-// exactly, in 32-bit arithmetic, whenever dir lies in -32768 .. 32767, as every ray
-// direction does (its length is below 0.46).
-inline bool shortDirection(Fixed dir)
-{
-    return dir >= -32768 && dir <= 32767;
-}
-
-VELMORA_VECTOR_CLONES void skyOffsets(uint16_t* offsets, const Fixed* distances, int32_t count,
-                                      uint32_t originX, uint32_t originY, Fixed dirX, Fixed dirY,
-                                      uint32_t origin)
-{
-    for (int32_t i = 0; i < count; i += kLanes) {
-#pragma GCC unroll 16
-        for (int32_t lane = i; lane < i + kLanes; ++lane) {
-            const int32_t d = distances[lane];
-            const int32_t high = d >> 16;
-            const int32_t low = d & 0xFFFF;
-            const uint32_t x =
-                originX + static_cast<uint32_t>(high * dirX) + static_cast<uint32_t>((low * dirX) >> 16);
-            const uint32_t y =
-                originY + static_cast<uint32_t>(high * dirY) + static_cast<uint32_t>((low * dirY) >> 16);
-            offsets[lane] = static_cast<uint16_t>(origin + (((x >> 6) & 0xFF00) | ((y >> 14) & 0xFF)));
-        }
-    }
+    return kOffsetLoops[static_cast<uint8_t>(activeKernel)];
 }
 
 // The same offsets for any direction, by the full 64-bit products.
@@ -109,8 +86,8 @@ void texelRun(uint8_t* dest, int32_t stride, const uint8_t* texels, const uint16
 void floorRun(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
 {
     uint16_t offsets[kMaxRun];
-    floorOffsets(offsets, distances, count, static_cast<uint32_t>(eyeX), static_cast<uint32_t>(eyeY),
-                 static_cast<uint32_t>(dirX), static_cast<uint32_t>(dirY));
+    offsetLoops().floor(offsets, distances, count, static_cast<uint32_t>(eyeX), static_cast<uint32_t>(eyeY),
+                        static_cast<uint32_t>(dirX), static_cast<uint32_t>(dirY));
     texelRun(dest, stride, floorTexture, offsets, count);
 }
 
@@ -120,7 +97,7 @@ void skyRun(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count
     const uint32_t originX = static_cast<uint32_t>(eyeX);
     const uint32_t originY = static_cast<uint32_t>(eyeY);
     if (shortDirection(dirX) && shortDirection(dirY)) {
-        skyOffsets(offsets, distances, count, originX, originY, dirX, dirY, skyOrigin);
+        offsetLoops().sky(offsets, distances, count, originX, originY, dirX, dirY, skyOrigin);
     } else {
         skyOffsetsWide(offsets, distances, count, originX, originY, dirX, dirY, skyOrigin);
     }

@@ -15,6 +15,7 @@ constexpr uint16_t kBodyPixelLimit = 0xFFFF;   // the unpacked size is a 16-bit 
 constexpr uint32_t kPaletteBytes = 768;
 constexpr uint32_t kScreenWidth = 320;   // BIOS mode 0x13: one byte per pixel
 constexpr uint32_t kScreenHeight = 200;
+constexpr uint32_t kBitmapHeaderBytes = 20;   // the fields readBitmapHeader reads
 
 uint16_t readWord(IffStream& stream)
 {
@@ -66,6 +67,13 @@ void loadBitmap(Bitmap& bitmap, const char* name)
     for (ChunkHeader hdr = s.nextChunk(); hdr.id != 0; hdr = s.nextChunk()) {
         switch (hdr.id) {
         case kIdBmhd:
+            // A shorter chunk would take its fields from the header of the chunk after it.
+            if (hdr.length < kBitmapHeaderBytes) {
+                std::fprintf(stderr, "%s: BMHD chunk of %lu bytes, shorter than the %lu of a bitmap header\n",
+                             name, static_cast<unsigned long>(hdr.length),
+                             static_cast<unsigned long>(kBitmapHeaderBytes));
+                platform::dosExit(1);
+            }
             readBitmapHeader(s, bitmap.header);
             haveHeader = true;
             break;

@@ -138,16 +138,23 @@ void IffStream::doesNotFit(const char* where, int64_t left)
 
 void IffStream::unexpectedEof()
 {
-    std::fputs("IffStream: unexpected EOF\n", stderr);
+    std::fprintf(stderr, "IffStream: %s: unexpected EOF\n", name_.c_str());
     platform::dosExit(1);
 }
 
 const char* idText(IffId id)
 {
-    static char text[5];
+    // An id read from a file goes to the terminal: a byte outside printable ASCII as \xNN.
+    static char text[4 * 4 + 1];
+    char* at = text;
     for (int i = 0; i < 4; ++i) {
-        text[i] = static_cast<char>((id >> (24 - 8 * i)) & 0xFF);
+        const auto byte = static_cast<unsigned char>((id >> (24 - 8 * i)) & 0xFF);
+        if (byte >= 0x20 && byte <= 0x7E) {
+            *at++ = static_cast<char>(byte);
+        } else {
+            at += std::snprintf(at, static_cast<size_t>(text + sizeof text - at), "\\x%02X", byte);
+        }
     }
-    text[4] = '\0';
+    *at = '\0';
     return text;
 }

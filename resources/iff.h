@@ -73,5 +73,6 @@ private:
     std::string name_;
 };
 
-// The four characters of id and a NUL, in one static buffer that the next call overwrites.
+// The four characters of id, each outside printable ASCII as \xNN, in one static buffer that
+// the next call overwrites.
 const char* idText(IffId id);

@@ -9,6 +9,7 @@
 #include "platform/pc.h"
 #include "resources/bitmap.h"
 #include "support/check.h"
+#include "support/printable.h"
 
 ResourceTable* resTab = nullptr;
 Texture* scrollTexture = nullptr;
@@ -151,7 +152,12 @@ void ResourceTable::load(std::istream& in, const char* listName)
         }
         if (name.size() > kMaxNameLength) {
             badList("%s: entry %d: the file name %s is longer than %zu characters\n", listName, r,
-                    name.c_str(), kMaxNameLength);
+                    printable(name).c_str(), kMaxNameLength);
+        }
+        // A file name goes into every message about its bitmap: none with a byte a terminal acts on.
+        if (printable(name) != name) {
+            badList("%s: entry %d: the file name %s holds bytes outside printable ASCII\n", listName, r,
+                    printable(name).c_str());
         }
         // A texture's size is a 16-bit count, and the drawers rely on it holding every texel.
         if (static_cast<uint32_t>(columns) * rows > 0xFFFF) {

@@ -1,11 +1,10 @@
 #include "tools/data_files.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "support/output_file.h"
 #include "tools/clouds.h"
 #include "tools/palette.h"
 #include "tools/registers.h"
@@ -102,14 +101,11 @@ bool writeDataFiles(const std::filesystem::path& dir, std::string& error)
     }
     for (const DataFile& file : buildDataFiles()) {
         const std::filesystem::path path = dir / file.name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out.write(reinterpret_cast<const char*>(file.bytes.data()),
-                      static_cast<std::streamsize>(file.bytes.size()));
-            out.close();
-        }
-        if (!out) {
-            error = path.string() + ": cannot write the file: " + std::strerror(errno);
+        std::string reason;
+        if (!writeWholeFile(path.string(),
+                            {reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()},
+                            OutputFile::Replace::Yes, reason)) {
+            error = path.string() + ": " + reason;
             return false;
         }
     }

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "platform/pc.h"
 #include "png/png.h"
 #include "resources/bitmap.h"
+#include "support/output_file.h"
 #include "tools/iff_writer.h"
 
 namespace tools {
@@ -68,41 +68,17 @@ Palette paletteOf(const Bitmap& bitmap)
     return palette;
 }
 
-// Written beside the output and renamed over it at the end, so that a failure part way leaves
-// neither a partial file nor a changed one.
-std::string partPath(const std::string& output)
+// Through an OutputFile, so that a failure part way leaves neither a partial file nor a changed
+// one, and nothing is written through a link or over what is not a file.
+bool writeBytes(const std::string& output, const std::vector<uint8_t>& bytes)
 {
-    return output + ".part";
-}
-
-bool commit(const std::string& part, const std::string& output)
-{
-    std::error_code ec;
-    fs::rename(part, output, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        report(output, "cannot be written: " + ec.message());
+    std::string error;
+    if (!writeWholeFile(output, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                        OutputFile::Replace::Yes, error)) {
+        report(output, error);
         return false;
     }
     return true;
-}
-
-bool writeBytes(const std::string& output, const std::vector<uint8_t>& bytes)
-{
-    const std::string part = partPath(output);
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (out) {
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-    }
-    if (!out) {
-        const std::string reason = std::strerror(errno);
-        std::error_code ec;
-        fs::remove(part, ec);
-        report(output, "cannot be written: " + reason);
-        return false;
-    }
-    return commit(part, output);
 }
 
 // ByteRun1 where it stays inside the 16-bit chunk the loader accepts; a picture of noise can pack
@@ -172,15 +148,13 @@ bool exportBitmap(const std::string& input, const std::string& output)
         picture.rgba.insert(picture.rgba.end(),
                             {c.r, c.g, c.b, static_cast<uint8_t>(index == kSeeThrough ? 0 : 255)});
     }
-    const std::string part = partPath(output);
+    std::vector<uint8_t> bytes;
     std::string error;
-    if (!png::writePngRgba(part, picture, error)) {
-        std::error_code ec;
-        fs::remove(part, ec);
-        report(output, "cannot be written: " + error);
+    if (!png::encodePngRgba(picture, bytes, error)) {
+        report(output, error);
         return false;
     }
-    return commit(part, output);
+    return writeBytes(output, bytes);
 }
 
 }   // namespace tools

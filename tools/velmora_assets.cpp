@@ -17,6 +17,20 @@ constexpr const char* kUsage = "usage: velmora-assets DIR\n"
                                "[--dither[=ordered|diffusion]] [--clear RRGGBB]\n"
                                "       velmora-assets export IN OUT.png\n";
 
+// Every command and option, in the layout of the window's help.
+constexpr const char* kHelp =
+    "\nWrites the data files the program reads, and takes its textures out to PNG files and back.\n"
+    "\ncommands:\n"
+    "  DIR                         write every data file into the folder DIR\n"
+    "  import IN.png OUT           map the PNG to the game's palette as a bitmap the program reads\n"
+    "  export IN OUT.png           write a bitmap the program reads as a PNG, colour 0 transparent\n"
+    "  -h, --help                  print this help and exit\n"
+    "\nimport options:\n"
+    "  --palette FILE              the colour table of the IFF bitmap FILE, not the game's own\n"
+    "  --dither[=ordered|diffusion]  spread each pixel's error to its neighbours (diffusion), or\n"
+    "                              use an 8x8 pattern (ordered)\n"
+    "  --clear RRGGBB              pixels of this colour become colour 0, as transparent ones do\n";
+
 int usage(const std::string& problem)
 {
     if (!problem.empty()) {
@@ -75,6 +89,11 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
+        if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
         if (args.size() >= 2 && args[0] == "import") {
             return runImport({args.begin() + 1, args.end()});
         }

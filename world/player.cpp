@@ -132,33 +132,41 @@ void toggleFloorOrSky(int16_t flag)
     lastEyeHeight = eyeHeight - 1;
 }
 
+// How a key acts in a frame.
+enum class Acts : uint8_t {
+    Held,    // once when it was pressed since the last frame or is held down
+    Press,   // once for every press since the last frame, however long it is held
+};
+
 struct KeyBinding {
     uint8_t scanCode;
+    Acts acts;
     void (*action)(Speeds& speeds, Joystick& joystick);
 };
 
-// In this order; each key acts once a frame when it was pressed since the last frame or is held.
+// In this order. The walking, turning and eye keys act in every frame they are held; a toggle or
+// the half turn acts once per press, since a press lasts several frames.
 // clang-format off
 const KeyBinding keyTable[] = {
-    // scan code, action
-    {0x47, [](Speeds&, Joystick&) { turn(+0x40); }},                     // keypad 7 (Home)
-    {0x48, [](Speeds& s, Joystick&) { s.forward += 0x4000; }},           // keypad 8 (Up)
-    {0x49, [](Speeds&, Joystick&) { turn(-0x40); }},                     // keypad 9 (PgUp)
-    {0x4B, [](Speeds&, Joystick&) { turn(+0x800); }},                    // keypad 4 (Left)
-    {0x4C, [](Speeds&, Joystick&) { turn(+0x8000); }},                   // keypad 5: half turn
-    {0x4D, [](Speeds&, Joystick&) { turn(-0x800); }},                    // keypad 6 (Right)
-    {0x4F, [](Speeds& s, Joystick&) { s.side -= 0x4000; }},              // keypad 1 (End)
-    {0x50, [](Speeds& s, Joystick&) { s.forward -= 0x4000; }},           // keypad 2 (Down)
-    {0x51, [](Speeds& s, Joystick&) { s.side += 0x4000; }},              // keypad 3 (PgDn)
-    {0x4A, [](Speeds&, Joystick&) { eyeHeight -= 0x2000; }},             // keypad -: eye up
-    {0x4E, [](Speeds&, Joystick&) { eyeHeight += 0x2000; }},             // keypad +: eye down
-    {0x01, [](Speeds&, Joystick&) { quitRequested = 1; }},               // Esc
-    {0x21, [](Speeds&, Joystick&) { toggleFloorOrSky(kShowFloor); }},    // F: floor
-    {0x1F, [](Speeds&, Joystick&) { toggleFloorOrSky(kShowSky); }},      // S: sky
-    {0x23, [](Speeds&, Joystick&) { toggleDisplay(kShowHelp); }},        // H: help overlay
-    {0x33, [](Speeds&, Joystick&) { resizeView(-1); }},                  // , (comma): smaller
-    {0x34, [](Speeds&, Joystick&) { resizeView(+1); }},                  // . (full stop): larger
-    {0x24, [](Speeds&, Joystick& j) {                                    // J: joystick on
+    // scan code, how it acts, action
+    {0x47, Acts::Held, [](Speeds&, Joystick&) { turn(+0x40); }},                       // keypad 7 (Home)
+    {0x48, Acts::Held, [](Speeds& s, Joystick&) { s.forward += 0x4000; }},             // keypad 8 (Up)
+    {0x49, Acts::Held, [](Speeds&, Joystick&) { turn(-0x40); }},                       // keypad 9 (PgUp)
+    {0x4B, Acts::Held, [](Speeds&, Joystick&) { turn(+0x800); }},                      // keypad 4 (Left)
+    {0x4C, Acts::Press, [](Speeds&, Joystick&) { turn(+0x8000); }},                    // keypad 5: half turn
+    {0x4D, Acts::Held, [](Speeds&, Joystick&) { turn(-0x800); }},                      // keypad 6 (Right)
+    {0x4F, Acts::Held, [](Speeds& s, Joystick&) { s.side -= 0x4000; }},                // keypad 1 (End)
+    {0x50, Acts::Held, [](Speeds& s, Joystick&) { s.forward -= 0x4000; }},             // keypad 2 (Down)
+    {0x51, Acts::Held, [](Speeds& s, Joystick&) { s.side += 0x4000; }},                // keypad 3 (PgDn)
+    {0x4A, Acts::Held, [](Speeds&, Joystick&) { eyeHeight -= 0x2000; }},               // keypad -: eye up
+    {0x4E, Acts::Held, [](Speeds&, Joystick&) { eyeHeight += 0x2000; }},               // keypad +: eye down
+    {0x01, Acts::Held, [](Speeds&, Joystick&) { quitRequested = 1; }},                 // Esc
+    {0x21, Acts::Press, [](Speeds&, Joystick&) { toggleFloorOrSky(kShowFloor); }},     // F: floor
+    {0x1F, Acts::Press, [](Speeds&, Joystick&) { toggleFloorOrSky(kShowSky); }},       // S: sky
+    {0x23, Acts::Press, [](Speeds&, Joystick&) { toggleDisplay(kShowHelp); }},         // H: help overlay
+    {0x33, Acts::Held, [](Speeds&, Joystick&) { resizeView(-1); }},                    // comma: smaller
+    {0x34, Acts::Held, [](Speeds&, Joystick&) { resizeView(+1); }},                    // full stop: larger
+    {0x24, Acts::Held, [](Speeds&, Joystick& j) {                                      // J: joystick on
          probeJoystickPort(1);
          if (joystickEnabled != 0) {
              j.calibrate();
@@ -171,7 +179,11 @@ void readKeys(Keyboard& keyboard, Speeds& speeds, Joystick& joystick)
 {
     for (const KeyBinding& key : keyTable) {
         const uint16_t presses = keyboard.takePresses(key.scanCode);
-        if (presses != 0 || keyboard.keys[key.scanCode].down != 0) {
+        if (key.acts == Acts::Press) {
+            for (uint16_t i = 0; i < presses; ++i) {
+                key.action(speeds, joystick);
+            }
+        } else if (presses != 0 || keyboard.keys[key.scanCode].down != 0) {
             key.action(speeds, joystick);
         }
     }

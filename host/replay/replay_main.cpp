@@ -2,8 +2,12 @@
 // (unless --timedemo), and every shown picture can be written as a PNG file. A front end as
 // CONTRIBUTING.md's "A front end" says.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,11 +19,13 @@
 #include "host/replay/replay_options.h"
 #include "host/replay/shown_video.h"
 #include "host/shared/clock.h"
+#include "host/shared/data_folder.h"
 #include "host/shared/script.h"
 #include "host/shared/stop_signal.h"
 #include "platform/machine.h"
 #include "platform/scan_codes.h"
 #include "png/png.h"
+#include "world/poses.h"
 
 namespace {
 
@@ -64,6 +70,9 @@ public:
             loopStartNs_ = host::steadyNs();
         } else {
             savePicture(frame_ - 1);
+        }
+        if (options_.pose >= 0) {
+            takePose(options_.pose);
         }
         deliverEvents(frame_);
         ++frame_;
@@ -198,6 +207,28 @@ int main(int argc, char** argv)
     case host::Action::Run: break;
     }
 
+    // The program reads its files from the current folder: when that lacks them, the run moves
+    // to the data folder. The files named on the command line are the starting folder's.
+    const std::string start = host::currentFolder();
+    const host::DataFolder data =
+        host::findDataFolder(options.dataPath, start, host::executablePath(), VELMORA_DATA_FROM_BIN);
+    if (data.named && data.path.empty()) {
+        std::fprintf(stderr, "velmora-replay: --data %s: no data files (%s) there\n",
+                     options.dataPath->c_str(), host::kDataMarker);
+        return 2;
+    }
+    // Moving, the names are made absolute (and the messages show them so); staying, they are
+    // left as typed. A level named may be the player's or one that comes with the data files.
+    const bool moving = !data.path.empty() && data.path != start;
+    for (std::string* path : {&options.scriptPath, &options.pngDir, &options.screenPng, &options.videoPath}) {
+        if (moving) {
+            *path = host::absoluteFrom(start, *path);
+        }
+    }
+    if (moving && !options.levelPath.empty()) {
+        options.levelPath = host::inputFile(start, data, options.levelPath);
+    }
+
     host::Script script;
     if (!options.scriptPath.empty()) {
         std::string message;
@@ -207,6 +238,9 @@ int main(int argc, char** argv)
             return 2;
         }
         script = std::move(*loaded);
+        if (const std::string notice = host::cutNotice(options.scriptPath, script); !notice.empty()) {
+            std::fprintf(stderr, "velmora-replay: %s\n", notice.c_str());
+        }
     }
 
     if (!options.pngDir.empty()) {
@@ -216,6 +250,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "velmora-replay: %s: %s\n", options.pngDir.c_str(), error.message().c_str());
             return 2;
         }
+    }
+
+    if (moving && ::chdir(data.path.c_str()) != 0) {
+        std::fprintf(stderr, "velmora-replay: %s: %s\n", data.path.c_str(), std::strerror(errno));
+        return 1;
     }
 
     // The video file is claimed before the program starts: a bad name or folder ends the run here.
@@ -247,6 +286,10 @@ int main(int argc, char** argv)
     args.push_back(nullptr);
     const int status = runVelmora(static_cast<int>(args.size() - 1), args.data(), options.levelPath);
     replay.finish(machine);
+    if (status == 1) {
+        // A data file missing or refused: where the files were looked for.
+        std::fputs(host::dataFolderNote(data, "velmora-replay").c_str(), stderr);
+    }
 
     if (options.timedemo && replay.frames() > 0) {
         const double seconds = replay.loopSeconds();

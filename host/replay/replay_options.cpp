@@ -1,5 +1,7 @@
 #include "host/replay/replay_options.h"
 
+#include "world/poses.h"
+
 namespace host {
 
 namespace {
@@ -51,6 +53,16 @@ bool setTimedemo(const char* value, ReplayOptions& options, std::string& why)
     return option::flag(value, options.timedemo, why);
 }
 
+bool setPose(const char* value, ReplayOptions& options, std::string& why)
+{
+    options.pose = poseNamed(value);
+    if (options.pose < 0) {
+        why = "is not start, mirror or grille";
+        return false;
+    }
+    return true;
+}
+
 bool setVideo(const char* value, ReplayOptions& options, std::string&)
 {
     options.videoPath = value;
@@ -74,6 +86,11 @@ bool setLevel(const char* value, ReplayOptions& options, std::string&)
     return true;
 }
 
+bool setData(const char* value, ReplayOptions& options, std::string& why)
+{
+    return option::folder(value, options.dataPath, why);
+}
+
 // clang-format off
 constexpr Row kOptions[] = {
     {"help",       "-h",    nullptr, "print this help and exit",                              Action::Help,    nullptr, nullptr},
@@ -84,10 +101,12 @@ constexpr Row kOptions[] = {
     {"screen-png", nullptr, "FILE",  "write the text screen as FILE when graphics begin",      Action::Run,     setScreenPng, nullptr},
     {"frame-time", nullptr, "US",    "the frame timer's reading, in microseconds (14286)",    Action::Run,     setFrameTime, nullptr},
     {"timedemo",   nullptr, nullptr, "run on the real clock, skip every wait, print the rate", Action::Run,    setTimedemo, nullptr},
+    {"pose",       nullptr, "NAME",  "hold the player at start, mirror or grille every frame", Action::Run,    setPose, nullptr},
     {"video",      nullptr, "FILE",  "write the run's frames to FILE as a video",             Action::Run,     setVideo, nullptr},
     {"video-size", nullptr, "WxH",   "the video's size (960x720)",                            Action::Run,     setVideoSize, nullptr},
     {"progress",   nullptr, nullptr, "with --video, progress a line at a time on stderr",     Action::Run,     setProgress, nullptr},
     {"level",      nullptr, "FILE",  "the world of the level FILE, not the built-in room",    Action::Run,     setLevel, nullptr},
+    {"data",       nullptr, "DIR",   "read the data files from DIR",                          Action::Run,     setData, nullptr},
 };
 // clang-format on
 
@@ -124,8 +143,12 @@ std::string replayHelpText()
             "      standard input).\n\noptions:\n";
     text += optionLinesOf<ReplayOptions>(kOptions);
     text += "\nThe exit status is the program's (1 as well when a picture cannot be written), 2 for\n"
-            "a command line or a script it does not understand. The data files are read from the\n"
-            "current folder; velmora-assets DIR writes them.\n";
+            "a command line or a script it does not understand.\n"
+            "\ndata files: read from the current folder; velmora-assets DIR writes them. When the\n"
+            "  current folder lacks them, the program runs in the installed data folder\n"
+            "  (share/velmora of the prefix velmora-replay is installed in) or the build's own;\n"
+            "  --data DIR names another. FILE and DIR name files relative to the folder\n"
+            "  velmora-replay started in.\n";
     return text;
 }
 

@@ -21,10 +21,13 @@ struct ReplayOptions {
     std::string screenPng;   // the text screen when the first graphics mode is set
     uint32_t frameTimeUs = 14286;
     bool timedemo = false;
+    int pose = -1;   // world/poses.h: the player held there at every frame; -1 none
     std::string videoPath;
     std::string videoSize;   // empty: 960x720
     bool progressLines = false;
     std::string levelPath;   // empty: the built-in room
+    // The folder of the data files, in place of the current folder, the build's or the installed.
+    std::optional<std::string> dataPath;
 };
 
 ParseResult parseReplayCommandLine(const std::vector<std::string>& args, ReplayOptions& options);

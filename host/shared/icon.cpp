@@ -3,47 +3,60 @@
 #include "host/shared/icon.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 
 namespace host {
 
 namespace {
 
-uint32_t rgb(int r, int g, int b)
+// The drawing is kDesign units across, whatever the icon's size.
+constexpr double kDesign = 32.0;
+constexpr double kFarHalf = 5.0;   // half the side of the far end's square
+
+uint32_t rgb(double r, double g, double b)
 {
-    return 0xFF000000u | static_cast<uint32_t>(std::clamp(r, 0, 255) << 16) |
-           static_cast<uint32_t>(std::clamp(g, 0, 255) << 8) | static_cast<uint32_t>(std::clamp(b, 0, 255));
+    auto channel = [](double v) { return static_cast<uint32_t>(std::clamp(static_cast<int>(v), 0, 255)); };
+    return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
+}
+
+double fraction(double v)
+{
+    return v - std::floor(v);
 }
 
 }   // namespace
 
-std::vector<uint32_t> drawIcon()
+std::vector<uint32_t> drawIcon(int size)
 {
-    constexpr int n = kIconSize;
-    constexpr int c = n / 2;
-    constexpr int farHalf = 5;   // half the side of the far end's square
-    std::vector<uint32_t> pixels(static_cast<size_t>(n) * n);
+    const int n = std::max(size, 1);
+    const double unit = kDesign / n;   // design units per pixel
+    std::vector<uint32_t> pixels(static_cast<size_t>(n) * static_cast<size_t>(n));
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {
-            const int dx = x - c;
-            const int dy = y - c;
+            // The pixel's centre, from the middle of the drawing.
+            const double dx = (x + 0.5) * unit - kDesign / 2;
+            const double dy = (y + 0.5) * unit - kDesign / 2;
+            const double ax = std::abs(dx);
+            const double ay = std::abs(dy);
             uint32_t colour = 0;
-            if (std::abs(dx) < farHalf && std::abs(dy) < farHalf) {
+            if (ax < kFarHalf && ay < kFarHalf) {
                 colour = rgb(250, 230, 160);   // the lit far end
-            } else if (std::abs(dy) > std::abs(dx) || (dy >= 0 && std::abs(dy) == std::abs(dx))) {
-                // Floor below and sky above, darker towards the far end.
-                const int depth = std::abs(dy);
-                colour = dy > 0 ? rgb(40 + depth * 6, 70 + depth * 5, 40)
-                                : rgb(60, 90 + depth * 4, 150 + depth * 6);
+            } else if (ay >= ax) {
+                // Floor below and sky above, brighter towards the viewer.
+                colour = dy > 0 ? rgb(40 + ay * 6, 70 + ay * 5, 40) : rgb(60, 90 + ay * 4, 150 + ay * 6);
             } else {
-                // The walls: bricks that shrink towards the far end, mortar between them.
-                const int depth = std::abs(dx);
-                const int row = (dy * 8) / std::max(depth, 1);
-                const bool mortar =
-                    ((dy * 8) % std::max(depth, 1) == 0) || ((depth + (row & 1) * 2) % 4 == 0);
-                colour = mortar ? rgb(90, 80, 70) : rgb(110 + depth * 8, 40 + depth * 2, 30);
+                // The walls: eight courses of bricks, each narrower towards the far end, the
+                // joints of every other course half a brick along. The mortar is a share of a
+                // course, and never thinner than a pixel.
+                const double course = dy * 8 / ax;
+                const double courseMortar = std::max(0.18, unit * 8 / ax);
+                const bool bed = fraction(course + courseMortar / 2) < courseMortar;
+                const double along = 48 / ax + (static_cast<long>(std::floor(course)) & 1) * 0.5;
+                const double jointMortar = std::max(0.1, unit * 48 / (ax * ax));
+                const bool joint = fraction(along + jointMortar / 2) < jointMortar;
+                colour = bed || joint ? rgb(90, 80, 70) : rgb(110 + ax * 8, 40 + ax * 2, 30);
             }
-            pixels[static_cast<size_t>(y) * n + static_cast<size_t>(x)] = colour;
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(n) + static_cast<size_t>(x)] = colour;
         }
     }
     return pixels;

@@ -23,6 +23,16 @@ std::optional<bool> yesNo(const char* value)
     return std::nullopt;
 }
 
+bool folder(const char* value, std::optional<std::string>& into, std::string& why)
+{
+    if (*value == '\0') {
+        why = "is not a folder's name";
+        return false;
+    }
+    into = value;
+    return true;
+}
+
 bool flag(const char* value, bool& into, std::string& why)
 {
     if (value == nullptr) {
@@ -66,7 +76,9 @@ bool factor(const char* value, double maximum, double& into, std::string& why)
     // strtod also reads "inf", "nan" and hexadecimal; only a plain positive factor is one.
     const bool plain =
         *value != '\0' && std::string(value).find_first_not_of("0123456789.") == std::string::npos;
-    if (!plain || errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0.0 || v > maximum) {
+    // A value below the normal doubles comes with ERANGE, but read to the nearest one all the same.
+    const bool read = errno == 0 || (errno == ERANGE && v > 0.0);
+    if (!plain || !read || *end != '\0' || !std::isfinite(v) || v <= 0.0 || v > maximum) {
         char text[64];
         std::snprintf(text, sizeof text, "is not a factor above 0 and at most %g", maximum);
         why = text;

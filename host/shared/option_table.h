@@ -61,6 +61,8 @@ bool number(const char* value, unsigned long minimum, unsigned long maximum, uns
 // A plain positive factor (digits and a point) above 0 and at most maximum.
 bool factor(const char* value, double maximum, double& into, std::string& why);
 const char* yes(bool b);
+// A folder's name, not empty; the front end makes it absolute against the folder it started in.
+bool folder(const char* value, std::optional<std::string>& into, std::string& why);
 
 // Of two commands asked for, the one that says more wins, whatever the order: help, then the
 // version, then what changes nothing, then what writes.

@@ -79,13 +79,36 @@ std::optional<Area> wholeMultiples(int width, int height, int windowWidth, int w
     return best;
 }
 
-// a * weight / 256 + b * (256 - weight) / 256, each 8-bit component on its own.
-uint32_t mix(uint32_t a, uint32_t b, uint32_t weight)
+// dst = a * weight / 256 + b * (256 - weight) / 256, each 8-bit component (byte) on its own, the
+// weight given for every byte. The sums fit 16 bits (255 * 256 at most), so the compiler makes
+// vector code of the loop. A pixel's top byte, 0 in a picture, stays 0.
+void mixBytes(uint8_t* __restrict dst, const uint8_t* __restrict a, const uint8_t* __restrict b,
+              const uint16_t* __restrict weights, size_t n)
 {
-    const uint32_t rest = 256 - weight;
-    const uint32_t redBlue = (((a & 0xFF00FFu) * weight + (b & 0xFF00FFu) * rest) >> 8) & 0xFF00FFu;
-    const uint32_t green = (((a & 0x00FF00u) * weight + (b & 0x00FF00u) * rest) >> 8) & 0x00FF00u;
-    return redBlue | green;
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t weight = weights[i];
+        dst[i] = static_cast<uint8_t>(static_cast<uint16_t>(a[i] * weight + b[i] * (256 - weight)) >> 8);
+    }
+}
+
+// The same with one weight for every byte.
+void mixBytes(uint8_t* __restrict dst, const uint8_t* __restrict a, const uint8_t* __restrict b,
+              uint16_t weight, size_t n)
+{
+    const uint16_t rest = static_cast<uint16_t>(256 - weight);
+    for (size_t i = 0; i < n; ++i) {
+        dst[i] = static_cast<uint8_t>(static_cast<uint16_t>(a[i] * weight + b[i] * rest) >> 8);
+    }
+}
+
+uint8_t* bytes(uint32_t* pixels)
+{
+    return reinterpret_cast<uint8_t*>(pixels);
+}
+
+const uint8_t* bytes(const uint32_t* pixels)
+{
+    return reinterpret_cast<const uint8_t*>(pixels);
 }
 
 }   // namespace
@@ -128,7 +151,7 @@ std::vector<Scaler::Tap> Scaler::taps(ScaleMode mode, int from, int to)
     return result;
 }
 
-void Scaler::update(Axis& axis, ScaleMode mode, int from, int to)
+bool Scaler::update(Axis& axis, ScaleMode mode, int from, int to)
 {
     if (axis.mode != mode || axis.from != from || axis.to != to ||
         axis.taps.size() != static_cast<size_t>(to)) {
@@ -136,46 +159,88 @@ void Scaler::update(Axis& axis, ScaleMode mode, int from, int to)
         axis.from = from;
         axis.to = to;
         axis.taps = taps(mode, from, to);
+        return true;
     }
+    return false;
 }
 
 void Scaler::scale(const platform::Picture& picture, ScaleMode mode, const Area& area,
                    std::vector<uint32_t>& out)
 {
+    out.resize(static_cast<size_t>(std::max(area.w, 0)) * static_cast<size_t>(std::max(area.h, 0)));
+    scale(picture, mode, area, out.data(), static_cast<size_t>(std::max(area.w, 0)));
+}
+
+void Scaler::scale(const platform::Picture& picture, ScaleMode mode, const Area& area, uint32_t* out,
+                   size_t pitch)
+{
     const int w = picture.width;
     const int h = picture.height;
-    out.resize(static_cast<size_t>(std::max(area.w, 0)) * static_cast<size_t>(std::max(area.h, 0)));
-    if (w <= 0 || h <= 0 || area.w <= 0 || area.h <= 0) {
-        std::fill(out.begin(), out.end(), 0u);
+    if (area.w <= 0 || area.h <= 0) {
         return;
     }
-    update(columns_, mode, w, area.w);
-    update(rows_, mode, h, area.h);
-
     const size_t wide = static_cast<size_t>(area.w);
-    wideRows_.resize(wide * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* src = picture.rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-        uint32_t* dst = wideRows_.data() + static_cast<size_t>(y) * wide;
+    if (w <= 0 || h <= 0) {
+        for (int y = 0; y < area.h; ++y) {
+            std::fill(out + static_cast<size_t>(y) * pitch, out + static_cast<size_t>(y) * pitch + wide, 0u);
+        }
+        return;
+    }
+    if (update(columns_, mode, w, area.w) || columnWeights_.size() != wide * 4) {
+        columnFirst_.resize(wide);
+        columnSecond_.resize(wide);
+        columnWeights_.resize(wide * 4);
         for (size_t x = 0; x < wide; ++x) {
             const Tap& t = columns_.taps[x];
+            columnFirst_[x] = t.first;
             // A weight below 256 only occurs where the next display pixel exists.
-            dst[x] = t.weight == 256 ? src[t.first] : mix(src[t.first], src[t.first + 1], t.weight);
+            columnSecond_[x] = t.weight == 256 ? t.first : t.first + 1;
+            std::fill(columnWeights_.begin() + static_cast<ptrdiff_t>(x * 4),
+                      columnWeights_.begin() + static_cast<ptrdiff_t>(x * 4 + 4),
+                      static_cast<uint16_t>(t.weight));
         }
+    }
+    update(rows_, mode, h, area.h);
+
+    firsts_.resize(wide);
+    seconds_.resize(wide);
+    for (int k = 0; k < 2; ++k) {
+        wideRows_[k].resize(wide);
+        wideRowOf_[k] = -1;
     }
     for (int y = 0; y < area.h; ++y) {
         const Tap& t = rows_.taps[static_cast<size_t>(y)];
-        uint32_t* dst = out.data() + static_cast<size_t>(y) * wide;
-        const uint32_t* a = wideRows_.data() + static_cast<size_t>(t.first) * wide;
+        uint32_t* dst = out + static_cast<size_t>(y) * pitch;
+        const uint32_t* a = wideRow(picture, t.first);
         if (t.weight == 256) {
             std::memcpy(dst, a, wide * sizeof(uint32_t));
             continue;
         }
-        const uint32_t* b = a + wide;
-        for (size_t x = 0; x < wide; ++x) {
-            dst[x] = mix(a[x], b[x], t.weight);
+        // A weight below 256 only occurs where the next display row exists.
+        const uint32_t* b = wideRow(picture, t.first + 1);
+        mixBytes(bytes(dst), bytes(a), bytes(b), static_cast<uint16_t>(t.weight), wide * 4);
+    }
+}
+
+const uint32_t* Scaler::wideRow(const platform::Picture& picture, int y)
+{
+    for (int k = 0; k < 2; ++k) {
+        if (wideRowOf_[k] == y) {
+            return wideRows_[k].data();
         }
     }
+    // The rows go down, so the one above is the one no longer needed.
+    const int k = wideRowOf_[0] < wideRowOf_[1] ? 0 : 1;
+    const size_t wide = wideRows_[k].size();
+    const uint32_t* src = picture.rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.width);
+    for (size_t x = 0; x < wide; ++x) {
+        firsts_[x] = src[columnFirst_[x]];
+        seconds_[x] = src[columnSecond_[x]];
+    }
+    mixBytes(bytes(wideRows_[k].data()), bytes(firsts_.data()), bytes(seconds_.data()), columnWeights_.data(),
+             wide * 4);
+    wideRowOf_[k] = y;
+    return wideRows_[k].data();
 }
 
 }   // namespace host

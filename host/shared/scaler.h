@@ -44,6 +44,9 @@ public:
     // out gets area.w x area.h pixels, 0x00RRGGBB, row after row.
     void scale(const platform::Picture& picture, ScaleMode mode, const Area& area,
                std::vector<uint32_t>& out);
+    // The same into rows `pitch` pixels apart (a texture locked for writing).
+    void scale(const platform::Picture& picture, ScaleMode mode, const Area& area, uint32_t* out,
+               size_t pitch);
 
     // One window pixel along an axis: index `first` with weight `weight` of 256, the next
     // display pixel with the rest.
@@ -61,11 +64,23 @@ private:
         int to = 0;
         std::vector<Tap> taps;
     };
-    static void update(Axis& axis, ScaleMode mode, int from, int to);
+    // True when the taps changed.
+    static bool update(Axis& axis, ScaleMode mode, int from, int to);
 
     Axis columns_;
     Axis rows_;
-    std::vector<uint32_t> wideRows_;   // every display row scaled across
+    // The columns' taps as the row pass reads them: each window pixel's two display pixels and
+    // its weight once for each of its bytes.
+    std::vector<int> columnFirst_;
+    std::vector<int> columnSecond_;
+    std::vector<uint16_t> columnWeights_;
+    std::vector<uint32_t> firsts_;    // a display row's pixels under each window pixel
+    std::vector<uint32_t> seconds_;   // and their right-hand neighbours
+    // Display rows scaled across, made as the window's rows going down first need them: two
+    // are all that are ever needed at once, and they stay in the first-level cache.
+    const uint32_t* wideRow(const platform::Picture& picture, int y);
+    std::vector<uint32_t> wideRows_[2];
+    int wideRowOf_[2] = {-1, -1};   // the display row each holds, -1 none
 };
 
 }   // namespace host

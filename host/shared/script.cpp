@@ -1,9 +1,5 @@
 #include "host/shared/script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -15,6 +11,7 @@
 
 #include "platform/machine.h"
 #include "platform/scan_codes.h"
+#include "support/printable.h"
 
 namespace host {
 
@@ -163,15 +160,24 @@ std::optional<Script> parseScript(std::istream& in, ScriptError& error, FrameOrd
     Script script;
     std::string text;
     int lineNumber = 0;
+    // What a bad line holds is told with its control bytes quoted: it goes to a terminal.
     auto fail = [&](const std::string& what) {
-        error = {lineNumber, what};
+        error = {lineNumber, printable(what)};
         return std::nullopt;
     };
+    bool recording = false;
     while (std::getline(in, text)) {
         ++lineNumber;
         if (lineNumber == 1) {
             script.mode = recordedMode(text);
             script.level = recordedLevel(text);
+            recording = text.rfind(kRecordingMark, 0) == 0;
+        }
+        // The recorder ends every line; one without its end was being written when the file was
+        // cut, and is left out, whatever of it reads as an event ("0x4" of "0x4b").
+        if (in.eof() && recording && lineNumber > 1) {
+            script.cutLine = lineNumber;
+            break;
         }
         if (const auto hash = text.find('#'); hash != std::string::npos) {
             text.erase(hash);
@@ -262,6 +268,15 @@ std::optional<Script> loadScript(const std::string& path, FrameOrder order, std:
     return script;
 }
 
+std::string cutNotice(const std::string& path, const Script& script)
+{
+    if (script.cutLine == 0) {
+        return {};
+    }
+    return path + " line " + std::to_string(script.cutLine) +
+           " has no line end: the recording was cut there; the lines before it are played";
+}
+
 void deliver(const ScriptEvent& e, platform::Machine& machine)
 {
     using Kind = ScriptEvent::Kind;
@@ -317,48 +332,48 @@ ScriptRecorder::~ScriptRecorder()
 
 bool ScriptRecorder::open(const std::string& path, bool overwrite, std::string& message)
 {
-    // O_EXCL: an existing file, or one that appears meanwhile, is never truncated unasked.
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
-    const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) {
-        const int error = errno;
-        struct stat status { };
-        if (error == EEXIST && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-            message = path + ": " + std::strerror(EISDIR);
-        } else {
-            message =
-                path + ": " + std::strerror(error) + (error == EEXIST ? " (--force overwrites it)" : "");
-        }
+    std::string error;
+    // The file takes its name at once, so that what is recorded survives a crash or a kill.
+    if (!file_.open(path, error) ||
+        !file_.publish(overwrite ? OutputFile::Replace::Yes : OutputFile::Replace::No, error)) {
+        message = path + ": " + error + (file_.errorNumber() == EEXIST ? " (--force overwrites it)" : "");
         return false;
     }
-    file_ = ::fdopen(fd, "w");
-    if (file_ == nullptr) {
-        message = path + ": " + std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
+    // Unbuffered: each write reaches the system whole or fails, and nothing waits in a buffer to
+    // be written after a failure.
+    std::setvbuf(file_.stream(), nullptr, _IONBF, 0);
     path_ = path;
-    error_ = 0;
+    failedFrame_ = 0;
+    open_ = true;
     return true;
+}
+
+void ScriptRecorder::write(const std::string& text, uint32_t frame)
+{
+    if (!open_ || file_.failed()) {
+        return;
+    }
+    file_.write(text);
+    if (file_.failed()) {
+        failedFrame_ = frame;
+    }
 }
 
 void ScriptRecorder::header(const std::string& version, long mode, const std::string& modeName,
                             const std::optional<RecordedLevel>& level)
 {
-    if (file_ == nullptr) {
-        return;
-    }
     const std::string levelText = level ? kLevelMark + level->name + " " + level->digest : "";
-    check(std::fprintf(file_, "%s%s%s%ld (%s)%s\n", kRecordingMark, version.c_str(), kModeMark, mode,
-                       modeName.c_str(), levelText.c_str()) >= 0);
-    check(std::fflush(file_) == 0);
+    write(std::string(kRecordingMark) + version + kModeMark + std::to_string(mode) + " (" + modeName + ")" +
+              levelText + "\n",
+          0);
 }
 
 void ScriptRecorder::record(uint32_t frame, const std::vector<ScriptEvent>& events)
 {
-    if (file_ == nullptr || events.empty()) {
+    if (events.empty()) {
         return;
     }
+    std::string lines;
     for (size_t i = 0; i < events.size(); ++i) {
         ScriptEvent e = events[i];
         e.frame = frame;
@@ -367,30 +382,35 @@ void ScriptRecorder::record(uint32_t frame, const std::vector<ScriptEvent>& even
             e.kind = ScriptEvent::Kind::KeyTap;
             ++i;
         }
-        check(std::fprintf(file_, "%s\n", formatEvent(e).c_str()) >= 0);
+        lines += formatEvent(e) + "\n";
     }
-    check(std::fflush(file_) == 0);
+    write(lines, frame);
+}
+
+std::string ScriptRecorder::failure() const
+{
+    if (!file_.failed()) {
+        return {};
+    }
+    return path_ + ": the recording stopped at frame " + std::to_string(failedFrame_) + ": " +
+           std::strerror(file_.errorNumber());
 }
 
 bool ScriptRecorder::close(std::string& message)
 {
-    if (file_ == nullptr) {
+    if (!open_) {
         return true;
     }
-    check(std::fclose(file_) == 0);
-    file_ = nullptr;
-    if (error_ != 0) {
-        message = path_ + ": the recording could not be written completely: " + std::strerror(error_);
+    open_ = false;
+    const bool failedBefore = file_.failed();
+    std::string error;
+    const bool finished = file_.finish(error);
+    if (failedBefore || !finished) {
+        message =
+            path_ + ": the recording could not be written completely: " + std::strerror(file_.errorNumber());
         return false;
     }
     return true;
-}
-
-void ScriptRecorder::check(bool written)
-{
-    if (!written && error_ == 0) {
-        error_ = errno != 0 ? errno : EIO;
-    }
 }
 
 }   // namespace host

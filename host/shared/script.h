@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "support/output_file.h"
+
 namespace platform {
 class Machine;
 }
@@ -52,6 +54,9 @@ struct Script {
     std::optional<long> mode;   // the mode a recording's first line names
     // The level a recording's first line names; none for the built-in room.
     std::optional<RecordedLevel> level;
+    // A recording whose last line has no line end was cut while it was written (a full disk, a
+    // kill): that line is left out, and this is its number; 0 when nothing was cut.
+    int cutLine = 0;
 };
 
 struct ScriptError {
@@ -71,6 +76,9 @@ std::optional<Script> parseScript(std::istream& in, ScriptError& error, FrameOrd
 // path: "walk.txt: No such file or directory", "walk.txt line 3: 'smash' is not down, up or tap".
 std::optional<Script> loadScript(const std::string& path, FrameOrder order, std::string& message);
 
+// For the terminal, when the script's last line was cut ("walk.txt line 490 ..."); empty when not.
+std::string cutNotice(const std::string& path, const Script& script);
+
 // Hands one event to the machine, as the keyboard, the mouse or the stick would.
 void deliver(const ScriptEvent& event, platform::Machine& machine);
 
@@ -89,7 +97,10 @@ private:
 };
 
 // Writes what a run sees as a script, as the run goes: each frame's events are on disk before
-// the next frame is drawn, so that a crash or a kill keeps what was played.
+// the next frame is drawn, so that a crash or a kill keeps what was played. The file is written
+// through OutputFile (never through a link, nor over what is not a regular file) and unbuffered,
+// a frame's lines in one write; after the first write that fails nothing more is written, so a
+// cut can only lose the last line, which the reader then leaves out.
 class ScriptRecorder {
 public:
     ScriptRecorder() = default;
@@ -100,24 +111,27 @@ public:
     // Creates the file at path. An existing file is kept, and open fails, unless overwrite is
     // set. On failure, message names the path and the reason.
     bool open(const std::string& path, bool overwrite, std::string& message);
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return open_; }
     // The first line: the program's version, the mode the run shows and the level, if any.
     void header(const std::string& version, long mode, const std::string& modeName,
                 const std::optional<RecordedLevel>& level = std::nullopt);
     // The events of one frame, in the order the machine was given them; a make code followed at
     // once by its break code is written as a tap.
     void record(uint32_t frame, const std::vector<ScriptEvent>& events);
+    // Whether a write has failed, and what to tell the player: the file, the frame and the reason.
+    bool failed() const { return file_.failed(); }
+    std::string failure() const;
     // Flushes and closes the file. Returns false, with message, when anything failed to be
     // written.
     bool close(std::string& message);
 
 private:
-    // Keeps the first failure for close to report.
-    void check(bool written);
+    void write(const std::string& text, uint32_t frame);
 
-    std::FILE* file_ = nullptr;
+    OutputFile file_;
+    bool open_ = false;
+    uint32_t failedFrame_ = 0;
     std::string path_;
-    int error_ = 0;
 };
 
 // One line of a script for an event, without its line end.

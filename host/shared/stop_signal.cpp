@@ -93,6 +93,8 @@ void catchStopSignals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal asks the same: the program's own way out, a recording closed whole.
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 int takeStopSignal()

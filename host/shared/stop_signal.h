@@ -1,10 +1,10 @@
 #pragma once
-// SIGINT and SIGTERM from outside. Until the frame loop runs, they end the process at once
-// (the console read puts the terminal back on its way out); from the first frame on, the front
-// end catches them and ends the run through the program's own shut-down, as Esc does. A run
-// stuck inside a frame still ends: when no frame boundary takes the request within a second,
-// or on a second signal, the process puts the terminal back and exits at once with status
-// 128 + the signal's number.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) from outside. Until the frame loop runs, they
+// end the process at once (the console read puts the terminal back on its way out); from the
+// first frame on, the front end catches them and ends the run through the program's own
+// shut-down, as Esc does. A run stuck inside a frame still ends: when no frame boundary takes
+// the request within a second, or on a second signal, the process puts the terminal back and
+// exits at once with status 128 + the signal's number.
 
 namespace host {
 

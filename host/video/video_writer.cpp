@@ -23,6 +23,7 @@ extern "C" {
 #include <vector>
 
 #include "host/shared/clock.h"
+#include "support/output_file.h"
 
 namespace host {
 
@@ -150,8 +151,8 @@ private:
 struct VideoWriter::State {
     VideoFormat format = VideoFormat::WebM;
     std::string path;
-    std::string partPath;
-    int fd = -1;
+    OutputFile file;   // never through a link, nor over what is not a file; removed unless finished
+    int fd = -1;       // the file's descriptor, which the muxer writes through
     bool started = false;
     bool finished = false;
     bool headerWritten = false;
@@ -185,12 +186,6 @@ struct VideoWriter::State {
         if (io != nullptr) {
             av_freep(&io->buffer);
             avio_context_free(&io);
-        }
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        if (!finished && !partPath.empty()) {
-            ::unlink(partPath.c_str());
         }
     }
 
@@ -407,18 +402,15 @@ std::unique_ptr<VideoWriter> VideoWriter::create(const std::string& path, std::s
     auto state = std::make_unique<State>();
     state->format = *format;
     state->path = path;
-    const std::string part = path + ".part";
-    state->fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (state->fd < 0) {
-        const int e = errno;
-        if (e == EEXIST) {
-            error = part + " exists (another run writing, or one killed midway): remove it first";
-        } else {
-            error = "cannot write in folder " + folderOf(path) + ": " + std::strerror(e);
-        }
+    // PATH.part, or beside it when that name is taken (another run's, a link planted there).
+    std::string reason;
+    if (!state->file.open(path, reason)) {
+        error = state->file.errorNumber() != 0 ? "cannot write in folder " + folderOf(path) + ": " +
+                                                     std::strerror(state->file.errorNumber())
+                                               : path + ": " + reason;
         return nullptr;
     }
-    state->partPath = part;
+    state->fd = state->file.descriptor();
     return std::unique_ptr<VideoWriter>(new VideoWriter(std::move(state)));
 }
 
@@ -477,7 +469,7 @@ bool VideoWriter::start(int width, int height, double frameRateHz, std::string& 
     s.container->flags |= AVFMT_FLAG_CUSTOM_IO;
     // The MP4 index moves to the front at the end: the muxer reads the file back by this name.
     av_freep(&s.container->url);
-    s.container->url = av_strdup(("file:" + s.partPath).c_str());
+    s.container->url = av_strdup(("file:" + s.file.temporaryPath()).c_str());
 
     s.encoder = avcodec_alloc_context3(codec);
     s.stream = avformat_new_stream(s.container, nullptr);
@@ -613,13 +605,9 @@ bool VideoWriter::finish(uint64_t endNs, std::string& error)
     if (trailer < 0 || s.io->error < 0) {
         return s.fail(error, "writing: " + ffmpegError(trailer < 0 ? trailer : s.io->error));
     }
-    if (::fsync(s.fd) != 0 || ::close(s.fd) != 0) {
-        s.fd = -1;
-        return s.fail(error, std::string("writing: ") + std::strerror(errno));
-    }
     s.fd = -1;
-    if (::rename(s.partPath.c_str(), s.path.c_str()) != 0) {
-        return s.fail(error, std::string("renaming ") + s.partPath + ": " + std::strerror(errno));
+    if (std::string reason; !s.file.commit(OutputFile::Replace::Yes, reason)) {
+        return s.fail(error, reason);
     }
     s.finished = true;
     return true;
@@ -628,13 +616,9 @@ bool VideoWriter::finish(uint64_t endNs, std::string& error)
 void VideoWriter::abandon()
 {
     State& s = *state_;
-    if (s.fd >= 0) {
-        ::close(s.fd);
-        s.fd = -1;
-    }
-    if (!s.finished && !s.partPath.empty()) {
-        ::unlink(s.partPath.c_str());
-        s.partPath.clear();
+    s.fd = -1;
+    if (!s.finished) {
+        s.file.abandon();
     }
     s.headerWritten = false;
 }

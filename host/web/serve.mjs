@@ -3,7 +3,7 @@
 // PORT 0 (the default 8017 otherwise) lets the system pick one. The first line printed is the
 // page's address, once the server listens.
 import { createServer } from 'node:http';
-import { createReadStream, statSync } from 'node:fs';
+import { createReadStream, realpathSync, statSync } from 'node:fs';
 import { resolve, sep, extname } from 'node:path';
 
 const kTypes = {
@@ -21,9 +21,10 @@ if (folderArg === undefined || !/^\d+$/.test(portArg) || Number(portArg) > 65535
     console.error('usage: serve.mjs FOLDER [PORT]   (PORT 0 to 65535)');
     process.exit(2);
 }
-const root = resolve(folderArg);
+let root = resolve(folderArg);
 try {
     statSync(resolve(root, 'index.html'));
+    root = realpathSync(root);
 } catch {
     console.error(`serve.mjs: ${root}/index.html: no such file (make web builds it)`);
     process.exit(2);
@@ -55,8 +56,14 @@ const server = createServer((request, response) => {
         return;
     }
     let size = 0;
+    let real;
     try {
-        const info = statSync(file);
+        // A link is followed only to a file inside the folder, as a path is.
+        real = realpathSync(file);
+        if (!real.startsWith(root + sep)) {
+            throw new Error('outside the folder');
+        }
+        const info = statSync(real);
         if (!info.isFile()) {
             throw new Error('not a file');
         }
@@ -74,7 +81,7 @@ const server = createServer((request, response) => {
         response.end();
         return;
     }
-    createReadStream(file).on('error', () => response.destroy()).pipe(response);
+    createReadStream(real).on('error', () => response.destroy()).pipe(response);
 });
 server.listen(Number(portArg), '127.0.0.1', () => {
     console.log(`http://127.0.0.1:${server.address().port}/`);

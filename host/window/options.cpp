@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -13,6 +14,10 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "display/modes.h"
+#include "support/output_file.h"
+#include "support/printable.h"
 
 namespace host {
 
@@ -111,11 +116,14 @@ bool setMouseSensitivity(const char* value, Options& options, std::string& why)
     return option::factor(value, kMaxMouseSensitivity, options.mouseSensitivity, why);
 }
 
+// The shortest decimal that reads back to the same double, in the plain form the reader takes
+// (never an exponent: 0.00001, not 1e-05). The smallest double has 324 decimals.
 std::string printMouseSensitivity(const Options& options)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", options.mouseSensitivity);
-    return text;
+    char text[400];
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, options.mouseSensitivity, std::chars_format::fixed);
+    return std::string(text, r.ec == std::errc{} ? r.ptr : text);
 }
 
 bool setNoMouseGrab(const char* value, Options& options, std::string& why)
@@ -238,6 +246,16 @@ bool setWatch(const char* value, Options& options, std::string& why)
     return flag(value, options.watch, why);
 }
 
+bool setData(const char* value, Options& options, std::string& why)
+{
+    return option::folder(value, options.dataPath, why);
+}
+
+bool setShots(const char* value, Options& options, std::string& why)
+{
+    return option::folder(value, options.shotsPath, why);
+}
+
 // clang-format off
 constexpr Row kOptions[] = {
     {"help",              "-h",    nullptr,  "print this help and exit",                         Action::Help,        nullptr, nullptr},
@@ -259,6 +277,8 @@ constexpr Row kOptions[] = {
     {"video-size",        nullptr, "WxH",    "the video's size, 4:3 (960x720)",                  Action::Run,         setVideoSize, nullptr},
     {"level",             nullptr, "FILE",   "walk the world of the level FILE",                 Action::Run,         setLevel, nullptr},
     {"watch",             nullptr, nullptr,  "load the level again whenever FILE changes",       Action::Run,         setWatch, nullptr},
+    {"data",              nullptr, "DIR",    "read the data files from DIR",                     Action::Run,         setData, nullptr},
+    {"shots",             nullptr, "DIR",    "save screenshots (F12) in DIR",                    Action::Run,         setShots, nullptr},
     {"print-config",      nullptr, nullptr,  "print the settings in force and exit",             Action::PrintConfig, nullptr, nullptr},
     {"save-config",       nullptr, nullptr,  "write the settings in force to the file and exit", Action::SaveConfig,  nullptr, nullptr},
 };
@@ -280,6 +300,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
 {
     const ParseResult result = parseOptions<Options>(kOptions, args, options);
     if (result.action == Action::Run) {
+        if (options.mode && !modeOfArgument(*options.mode).has_value()) {
+            return option::error("mode " + printable(*options.mode) + " is not one of 0 to " +
+                                 std::to_string(kModes - 1));
+        }
         if (options.recordPath && options.playPath) {
             return option::error("--record and --play cannot go together");
         }
@@ -294,6 +318,47 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, Options& opti
         }
     }
     return result;
+}
+
+std::optional<long> modeOfArgument(const std::string& text)
+{
+    // The program's own rule: leading blanks and a sign, the digits up to the first other
+    // character, none giving 0; strtol saturates where the number is too large.
+    const long mode = std::strtol(text.c_str(), nullptr, 10);
+    if (mode < 0 || mode >= kModes) {
+        return std::nullopt;
+    }
+    return mode;
+}
+
+std::string modeArgumentNote(const std::string& text)
+{
+    const std::optional<long> mode = modeOfArgument(text);
+    const bool plain = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (plain || !mode.has_value()) {
+        return {};
+    }
+    const std::string name = modeTable[*mode].name;
+    return "the mode argument \"" + printable(text) + "\" is not a plain number; it is read as mode " +
+           std::to_string(*mode) + " (" + name.substr(0, name.find('.')) + ")";
+}
+
+std::string checkPlayable(const std::string& path, const Script& script, const Options& options)
+{
+    if (script.events.empty()) {
+        return path + ": no events to play";
+    }
+    if (options.mode.has_value()) {
+        return {};   // the command line's mode, already checked
+    }
+    if (!script.mode.has_value()) {
+        return path + ": not a recording: its first line names no mode (give one: --play " + path + " 2)";
+    }
+    if (*script.mode < 0 || *script.mode >= kModes) {
+        return path + " line 1: mode " + std::to_string(*script.mode) + " is not one of 0 to " +
+               std::to_string(kModes - 1);
+    }
+    return {};
 }
 
 std::optional<std::string> configPath()
@@ -315,6 +380,15 @@ std::vector<std::string> readConfig(const std::string& text, const std::string& 
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         const std::string where = path + ":" + std::to_string(number) + ": ";
+        // An editor's byte-order mark before the first key is no part of it.
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) {
+            line.erase(0, 3);
+        }
+        // A NUL would end the value early for every reader after this one.
+        if (line.find('\0') != std::string::npos) {
+            messages.push_back(where + "holds a NUL byte: \"" + printable(trim(line)) + "\"");
+            continue;
+        }
         const std::string content = trim(line);
         if (content.empty() || content[0] == '#') {
             continue;
@@ -336,14 +410,14 @@ std::vector<std::string> readConfig(const std::string& text, const std::string& 
         const Row* row = findLongOption<Options>(kOptions, key);
         // Commands and what belongs to one run (--record, --play) are not settings.
         if (row == nullptr || row->set == nullptr || row->print == nullptr) {
-            messages.push_back(where + "unknown setting \"" + named + "\"");
+            messages.push_back(where + "unknown setting \"" + printable(named) + "\"");
             continue;
         }
         if (value.empty()) {
-            messages.push_back(where + named + " has no value");
+            messages.push_back(where + printable(named) + " has no value");
             continue;
         }
-        const std::string shown = named + " = " + value;
+        const std::string shown = printable(named) + " = " + printable(value);
         if (bindLine) {
             value = trim(named.substr(5)) + "=" + value;
         }
@@ -361,12 +435,27 @@ std::vector<std::string> readConfig(const std::string& text, const std::string& 
 
 std::vector<std::string> readConfigFile(const std::string& path, Options& options)
 {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (ec || status.type() == std::filesystem::file_type::not_found) {
+    const fs::file_status link = fs::symlink_status(path, ec);
+    if (link.type() == fs::file_type::not_found) {
         return {};   // no file: the defaults
     }
-    if (status.type() != std::filesystem::file_type::regular) {
+    if (ec) {
+        return {path + ": cannot be looked at (" + ec.message() + "); the settings in it are not used"};
+    }
+    // A link is followed; one that leads nowhere or round in a loop is said, not taken for no file.
+    const fs::file_status status = fs::status(path, ec);
+    if (link.type() == fs::file_type::symlink && (ec || status.type() == fs::file_type::not_found)) {
+        const bool loop = ec.value() == ELOOP;
+        return {path +
+                (loop ? ": a symbolic link that leads round in a loop" : ": a symbolic link to nothing") +
+                "; the settings in it are not used"};
+    }
+    if (ec) {
+        return {path + ": cannot be looked at (" + ec.message() + "); the settings in it are not used"};
+    }
+    if (status.type() != fs::file_type::regular) {
         return {path + ": not a regular file; the settings in it are not used"};
     }
     if (std::filesystem::file_size(path, ec) > kMaxConfigBytes || ec) {
@@ -405,21 +494,9 @@ bool saveConfig(const std::string& path, const Options& options, std::string& er
         error = file.parent_path().string() + ": " + ec.message();
         return false;
     }
-    const fs::path temporary = file.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << configText(options);
-        out.close();
-        if (!out) {
-            error = temporary.string() + ": cannot be written";
-            fs::remove(temporary, ec);
-            return false;
-        }
-    }
-    fs::rename(temporary, file, ec);
-    if (ec) {
-        error = path + ": " + ec.message();
-        fs::remove(temporary, ec);
+    std::string reason;
+    if (!writeWholeFile(path, configText(options), OutputFile::Replace::Yes, reason)) {
+        error = path + ": " + reason;
         return false;
     }
     return true;
@@ -437,7 +514,9 @@ std::string helpText()
             ": a walk through a small textured world, in a window.\n\n"
             "mode: 0 256x240, 1 256x256, 2 320x200, 3 320x240, 4 360x270, 5 360x360, 6 400x300;\n"
             "      without it the program shows a menu on the window's text screen, or with --play\n"
-            "      the mode the recording names.\n\noptions:\n";
+            "      the mode the recording names. It is read as the PC's program reads it, by the\n"
+            "      standard string-to-integer rule: one without digits is mode 0, 2x is 2 (a line on\n"
+            "      the terminal says which mode runs); a number outside 0 to 6 is refused.\n\noptions:\n";
     text += optionLinesOf<Options>(kOptions);
     text += "\nscaling: sharp fills the largest 4:3 area, every display pixel the same size, one\n"
             "  soft window pixel at most at its edges; integer shows each display pixel as a whole\n"
@@ -472,13 +551,19 @@ std::string helpText()
             "  J                                  calibrate and use the gamepad\n"
             "  Esc                                quit\n"
             "  Alt+Enter                          full screen on and off\n"
-            "  F12                                save a screenshot (velmora-NNNN.png)\n"
+            "  F12                                save a screenshot (velmora-NNNN.png, see below)\n"
             "  Ctrl+F10                           release the mouse (a click captures it)\n"
             "  the mouse: turn and walk (--mouse-walk=no: turn only); right button held: step\n"
             "  sideways and move the eye\n"
             "\ndata files: the program reads resource.dat, the texture bitmaps it names, zz.lbm,\n"
-            "pal.lbm, clouds.dat and the mode register files (320x200.256 and so on) from the\n"
-            "current folder; velmora-assets DIR writes them all.\n";
+            "  pal.lbm, clouds.dat and the mode register files (320x200.256 and so on) from the\n"
+            "  current folder; velmora-assets DIR writes them all. When the current folder lacks\n"
+            "  them, velmora runs the program in the installed data folder (share/velmora of the\n"
+            "  prefix velmora is installed in) or the build's own; --data DIR names another.\n"
+            "  --record and --play name files relative to the folder velmora started in.\n"
+            "\nscreenshots: in $XDG_PICTURES_DIR/velmora, ~/Pictures/velmora when that is not set\n"
+            "  (made when the first is saved), or in the folder --shots names; a --video FILE named\n"
+            "  without a folder goes there too.\n";
     return text;
 }
 

@@ -10,6 +10,7 @@
 #include "host/shared/bindings.h"
 #include "host/shared/option_table.h"
 #include "host/shared/scaler.h"
+#include "host/shared/script.h"
 
 namespace host {
 
@@ -52,11 +53,28 @@ struct Options {
     // What the reading of the settings has to say that is no error (a key bound twice), once
     // each; the command line's, for the caller to print (readConfig returns the file's).
     std::vector<std::string> notes;
+    // The folder of the data files, in place of the current folder, the build's or the installed.
+    std::optional<std::string> dataPath;
+    // Where screenshots go, in place of $XDG_PICTURES_DIR/velmora.
+    std::optional<std::string> shotsPath;
 };
 
 // Parses argv[1..] over the options (which keep what they hold where nothing is given), through
 // the window's table of option rows.
 ParseResult parseCommandLine(const std::vector<std::string>& args, Options& options);
+
+// The mode the program makes of its argument, by the standard string-to-integer rule (no digits
+// is mode 0, "2x" is mode 2); nullopt for a number outside the modes, which parseCommandLine
+// refuses.
+std::optional<long> modeOfArgument(const std::string& text);
+// One line for the terminal when the argument is not a plain decimal number, naming the mode it
+// runs; empty otherwise.
+std::string modeArgumentNote(const std::string& text);
+
+// Why the script at path cannot be played before any window opens (empty when it can): it holds
+// no events, or without a mode on the command line its first line names none, or one outside the
+// modes.
+std::string checkPlayable(const std::string& path, const Script& script, const Options& options);
 
 // The configuration file: $XDG_CONFIG_HOME/velmora/velmora.conf, ~/.config/velmora/velmora.conf
 // when that is not set; nullopt when neither can be known.
@@ -73,8 +91,9 @@ std::vector<std::string> readConfigFile(const std::string& path, Options& option
 // The settings in the configuration file's form, every one of them.
 std::string configText(const Options& options);
 
-// Writes configText to path (its folder made when missing) through a new file renamed over the
-// old one, so that a failed write leaves the old file as it was; false with the reason.
+// Writes configText to path (its folder made when missing) through OutputFile, so that a failed
+// write leaves the old file as it was, and a link or anything but a regular file at path is
+// refused; false with the reason.
 bool saveConfig(const std::string& path, const Options& options, std::string& error);
 
 // The one-line synopsis, and the full help text: every option, the keys and the data files.

@@ -5,17 +5,19 @@
 
 #include "host/window/sdl_front_end.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "host/shared/data_folder.h"
 #include "platform/scan_codes.h"
 #include "png/png.h"
+#include "support/output_file.h"
 
 namespace host {
 
@@ -220,6 +222,21 @@ bool SdlFrontEnd::serviceRequests()
     return !finished_;
 }
 
+// A video driver that shows nothing counts as a display only when asked for by name.
+bool SdlFrontEnd::hasDisplay()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) {
+        return false;
+    }
+    const std::string name = driver;
+    if (name != "offscreen" && name != "dummy") {
+        return true;
+    }
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && name == asked;
+}
+
 bool SdlFrontEnd::openWindow()
 {
     if (window_.isOpen()) {
@@ -228,6 +245,10 @@ bool SdlFrontEnd::openWindow()
     std::string error;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
+    } else if (!hasDisplay()) {
+        // SDL falls back to drawing nowhere; a window nobody sees is no window.
+        error = "there is no display to show it on (DISPLAY and WAYLAND_DISPLAY are not set); "
+                "velmora-replay runs the program without one";
     } else if (window_.open(options_, error)) {
         if (!eventsUp_) {
             eventsUp_ = true;
@@ -354,6 +375,10 @@ void SdlFrontEnd::handle(const SDL_Event& e)
             }
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && window_.fullscreen()) {
             captureMouse(true);
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                   e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED) {
+            window_.contentsLost();
         }
         break;
     case SDL_CONTROLLERDEVICEADDED:
@@ -386,45 +411,114 @@ void SdlFrontEnd::mouseMotion(const SDL_MouseMotionEvent& m, uint64_t atNs)
     }
 }
 
+namespace {
+
+// The modifiers of the window's own keys, which the machine's keyboard also has.
+bool isHeldBackModifier(SDL_Scancode code)
+{
+    return code == SDL_SCANCODE_LALT || code == SDL_SCANCODE_LCTRL;
+}
+
+}   // namespace
+
 void SdlFrontEnd::key(const SDL_KeyboardEvent& e)
 {
     const bool down = e.type == SDL_KEYDOWN;
-    // The window's own keys act once per press: a held key's repeats do nothing.
-    if (e.keysym.scancode == SDL_SCANCODE_RETURN && (e.keysym.mod & KMOD_ALT) != 0) {
-        if (down && e.repeat == 0) {
-            window_.setFullscreen(!window_.fullscreen());
-            if (window_.fullscreen()) {
-                captureMouse(true);
+    const SDL_Scancode code = e.keysym.scancode;
+    // The window's own keys act once per press: a held key's repeats do nothing. Their releases
+    // are the window's too, whatever the modifiers are by then, and so are the presses and
+    // releases of the modifiers that went with them: the machine sees none of it.
+    const bool ownKey = code == SDL_SCANCODE_F12 ||
+                        (code == SDL_SCANCODE_RETURN && (e.keysym.mod & KMOD_ALT) != 0) ||
+                        (code == SDL_SCANCODE_F10 && (e.keysym.mod & KMOD_CTRL) != 0);
+    if (down && ownKey) {
+        ownKeysDown_.insert(code);
+        if (code != SDL_SCANCODE_F12) {
+            for (HeldModifier& m : heldModifiers_) {
+                m.used = true;
             }
         }
+    }
+    if (ownKeysDown_.count(code) != 0) {
+        if (!down) {
+            ownKeysDown_.erase(code);
+        } else if (e.repeat == 0) {
+            ownKeyPressed(code);
+        }
         return;
     }
-    if (e.keysym.scancode == SDL_SCANCODE_F12) {
-        if (down && e.repeat == 0) {
-            if (shownFrame_ >= 0) {
-                // In the walk the shown page may be redrawn while a frame runs (a window size
-                // change blanks both pages): the machine takes the picture between two frames.
-                InputEvent shot;
-                shot.kind = InputEvent::Kind::Screenshot;
-                shot.hostNs = steadyNs();
-                input_.push(shot);
-            } else {
-                screenshot(shown_, -1);
+    // Alt and Ctrl wait for the key they go with: before any other key they reach the machine,
+    // with one of the window's keys they never do.
+    if (isHeldBackModifier(code)) {
+        auto held = std::find_if(heldModifiers_.begin(), heldModifiers_.end(),
+                                 [&](const HeldModifier& m) { return m.code == code; });
+        if (down) {
+            if (held == heldModifiers_.end()) {
+                heldModifiers_.push_back({code, false});
+                if (e.repeat == 0) {
+                    keyPresses_.fetch_add(1);
+                }
             }
+            return;
         }
+        if (held != heldModifiers_.end()) {
+            const bool used = held->used;
+            heldModifiers_.erase(held);
+            if (used) {
+                return;
+            }
+            sendKey(code, true);   // pressed and let go alone: late, but whole
+        }
+        sendKey(code, false);
         return;
     }
-    if (e.keysym.scancode == SDL_SCANCODE_F10 && (e.keysym.mod & KMOD_CTRL) != 0) {
-        if (down && e.repeat == 0) {
-            captureMouse(false);
-        }
-        return;
-    }
+    flushHeldModifiers();
     if (down && e.repeat == 0) {
         keyPresses_.fetch_add(1);
     }
+    sendKey(code, down);
+}
+
+void SdlFrontEnd::flushHeldModifiers()
+{
+    for (const HeldModifier& m : heldModifiers_) {
+        if (!m.used) {
+            sendKey(m.code, true);
+        }
+    }
+    // A modifier sent is the machine's now; one used by the window stays the window's.
+    heldModifiers_.erase(std::remove_if(heldModifiers_.begin(), heldModifiers_.end(),
+                                        [](const HeldModifier& m) { return !m.used; }),
+                         heldModifiers_.end());
+}
+
+void SdlFrontEnd::ownKeyPressed(SDL_Scancode code)
+{
+    if (code == SDL_SCANCODE_RETURN) {
+        window_.setFullscreen(!window_.fullscreen());
+        if (window_.fullscreen()) {
+            captureMouse(true);
+        }
+    } else if (code == SDL_SCANCODE_F12) {
+        if (shownFrame_ >= 0) {
+            // In the walk the shown page may be redrawn while a frame runs (a window size
+            // change blanks both pages): the machine takes the picture between two frames.
+            InputEvent shot;
+            shot.kind = InputEvent::Kind::Screenshot;
+            shot.hostNs = steadyNs();
+            input_.push(shot);
+        } else {
+            screenshot(shown_, -1);
+        }
+    } else if (code == SDL_SCANCODE_F10) {
+        captureMouse(false);
+    }
+}
+
+void SdlFrontEnd::sendKey(SDL_Scancode code, bool down)
+{
     // Held keys repeat as makes, as the keyboard itself sends them.
-    pressBound({HostInput::Kind::Key, static_cast<int>(e.keysym.scancode)}, down, steadyNs());
+    pressBound({HostInput::Kind::Key, static_cast<int>(code)}, down, steadyNs());
 }
 
 bool SdlFrontEnd::pressBound(const HostInput& input, bool down, uint64_t atNs)
@@ -466,38 +560,59 @@ void SdlFrontEnd::screenshot(const platform::Picture& picture, long walkFrame)
         std::fprintf(stderr, "velmora: no picture on display to save\n");
         return;
     }
-    // The next free name, taken by creating the file: a screenshot never replaces a file, not even
-    // one that another program writes meanwhile.
+    // The folder is made with the first screenshot, not before: a run without one leaves none.
+    const std::string folder = options_.shotsPath.value_or("");
+    if (folder.empty()) {
+        std::fprintf(stderr, "velmora: neither XDG_PICTURES_DIR nor HOME names a folder for screenshots "
+                             "(--shots DIR names one); no screenshot saved\n");
+        return;
+    }
+    std::string error;
+    if (!makeFolder(folder, error)) {
+        std::fprintf(stderr, "velmora: %s; no screenshot saved\n", error.c_str());
+        return;
+    }
+    std::vector<uint8_t> bytes;
+    if (!png::encodePng(picture, bytes, error)) {
+        std::fprintf(stderr, "velmora: the screenshot: %s\n", error.c_str());
+        return;
+    }
+    // The next free name, taken only where nothing has it when the written file gets its name: a
+    // screenshot never replaces anything, not even a file that another program writes meanwhile.
     for (int n = 1; n <= kMaxScreenshots; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "velmora-%04d.png", n);
-        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            std::fprintf(stderr, "velmora: %s: %s\n", name, std::strerror(errno));
+        const std::string path = folder + "/" + name;
+        struct stat status { };
+        if (::lstat(path.c_str(), &status) == 0) {
+            continue;
+        }
+        OutputFile file;
+        if (!file.open(path, error)) {
+            std::fprintf(stderr, "velmora: %s: %s\n", path.c_str(), error.c_str());
             return;
         }
-        ::close(fd);
-        std::string error;
-        if (!png::writePng(name, picture, error)) {
-            std::fprintf(stderr, "velmora: %s: %s\n", name, error.c_str());
-            ::unlink(name);
+        file.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        if (!file.commit(OutputFile::Replace::No, error)) {
+            if (file.errorNumber() == EEXIST) {
+                continue;
+            }
+            std::fprintf(stderr, "velmora: %s: %s\n", path.c_str(), error.c_str());
             return;
         }
         if (walkFrame >= 0) {
             // The frame number finds the same picture in a replay of a recording of this walk.
-            std::printf("velmora: %s shows frame %ld\n", name, walkFrame);
+            std::printf("velmora: %s shows frame %ld\n", path.c_str(), walkFrame);
             std::fflush(stdout);
         } else {
             // On the error stream with the window's other notes: standard output is the program's.
-            std::fprintf(stderr, "velmora: screenshot saved as %s\n", name);
+            std::fprintf(stderr, "velmora: screenshot saved as %s\n", path.c_str());
         }
         return;
     }
-    std::fprintf(stderr, "velmora: velmora-0001.png to velmora-%04d.png are all taken; no screenshot saved\n",
-                 kMaxScreenshots);
+    std::fprintf(stderr,
+                 "velmora: %s/velmora-0001.png to velmora-%04d.png are all taken; no screenshot saved\n",
+                 folder.c_str(), kMaxScreenshots);
 }
 
 void SdlFrontEnd::stick(uint64_t atNs)

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "host/shared/bindings.h"
 #include "host/window/input_queue.h"
@@ -65,9 +67,13 @@ private:
     void wake();
     bool serviceRequests();   // false once the machine has finished
     bool openWindow();
+    static bool hasDisplay();
     void closeWindow();
     void handle(const SDL_Event& e);
     void key(const SDL_KeyboardEvent& e);
+    void ownKeyPressed(SDL_Scancode code);
+    void sendKey(SDL_Scancode code, bool down);
+    void flushHeldModifiers();
     void mouseMotion(const SDL_MouseMotionEvent& e, uint64_t atNs);
     void captureMouse(bool on);
     void applyCaptureAllowed();
@@ -98,7 +104,14 @@ private:
     platform::Picture shot_;    // a screenshot the machine took
     bool eventsUp_ = false;
     bool captured_ = false;
-    double mouseRestX_ = 0.0;   // the fractions of a mickey that sensitivity leaves over
+    // Alt or Ctrl pressed and not yet given to the machine; used: by one of the window's keys.
+    struct HeldModifier {
+        SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
+        bool used = false;
+    };
+    std::vector<HeldModifier> heldModifiers_;
+    std::set<SDL_Scancode> ownKeysDown_;   // the window's own keys, down
+    double mouseRestX_ = 0.0;              // the fractions of a mickey that sensitivity leaves over
     double mouseRestY_ = 0.0;
 
     std::mutex mutex_;

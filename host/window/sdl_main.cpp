@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/velmora.h"
+#include "host/shared/data_folder.h"
 #include "host/shared/script.h"
 #include "host/window/input_queue.h"
 #include "host/window/latest_frame.h"
@@ -88,6 +89,45 @@ int main(int argc, char** argv)
     case host::Action::Run: break;
     }
 
+    // The program reads its files from the current folder: when that lacks them, the run moves to
+    // the data folder. What the player names is relative to the folder velmora started in.
+    const std::string start = host::currentFolder();
+    const host::DataFolder data =
+        host::findDataFolder(options.dataPath, start, host::executablePath(), VELMORA_DATA_FROM_BIN);
+    if (data.named && data.path.empty()) {
+        std::fprintf(stderr, "velmora: --data %s: no data files (%s) there\n", options.dataPath->c_str(),
+                     host::kDataMarker);
+        return 2;
+    }
+    // Moving, the names are made absolute (and the messages show them so); staying, they are
+    // left as typed. A level named may be the player's or one that comes with the data files.
+    const bool moving = !data.path.empty() && data.path != start;
+    for (std::optional<std::string>* path : {&options.recordPath, &options.playPath}) {
+        if (moving && path->has_value()) {
+            **path = host::absoluteFrom(start, **path);
+        }
+    }
+    if (moving && options.levelPath) {
+        options.levelPath = host::inputFile(start, data, *options.levelPath);
+    }
+    options.shotsPath = host::picturesFolder(options.shotsPath, start);
+    // A video, like a screenshot, goes to the pictures folder unless its name is absolute.
+    if (options.videoPath && !options.videoPath->empty() && (*options.videoPath)[0] != '/') {
+        std::string error;
+        if (options.shotsPath->empty()) {
+            std::fprintf(stderr,
+                         "velmora: --video %s: neither XDG_PICTURES_DIR nor HOME names a folder for it "
+                         "(--shots DIR names one)\n",
+                         options.videoPath->c_str());
+            return 2;
+        }
+        if (!host::makeFolder(*options.shotsPath, error)) {
+            std::fprintf(stderr, "velmora: %s\n", error.c_str());
+            return 1;
+        }
+        options.videoPath = host::absoluteFrom(*options.shotsPath, *options.videoPath);
+    }
+
     std::optional<host::RecordedLevel> level;
     if (options.levelPath) {
         level = levelIdentity(*options.levelPath, options.levelTitle);
@@ -103,6 +143,15 @@ int main(int argc, char** argv)
             return 2;
         }
         played = std::move(*script);
+        if (const std::string notice = host::cutNotice(*options.playPath, played); !notice.empty()) {
+            std::fprintf(stderr, "velmora: %s\n", notice.c_str());
+        }
+        // What would sit at the menu or fail inside the program is refused here.
+        if (const std::string refusal = host::checkPlayable(*options.playPath, played, options);
+            !refusal.empty()) {
+            std::fprintf(stderr, "velmora: %s\n", refusal.c_str());
+            return 2;
+        }
         // The same bytes under another file name are the same world.
         const bool sameWorld = played.level.has_value() == level.has_value() &&
                                (!level || played.level->digest == level->digest);
@@ -114,6 +163,11 @@ int main(int argc, char** argv)
         }
         if (!options.mode && played.mode) {
             options.mode = std::to_string(*played.mode);
+        }
+    }
+    if (options.mode) {
+        if (const std::string note = host::modeArgumentNote(*options.mode); !note.empty()) {
+            std::fprintf(stderr, "velmora: %s\n", note.c_str());
         }
     }
     // A video is made from a recording of the walk: the one played, the one asked for, or one
@@ -151,6 +205,11 @@ int main(int argc, char** argv)
         }
     }
 
+    if (moving && ::chdir(data.path.c_str()) != 0) {
+        std::fprintf(stderr, "velmora: %s: %s\n", data.path.c_str(), std::strerror(errno));
+        return 1;
+    }
+
     // The program reads its mode from its own command line, as it did on DOS.
     std::string programName = "velmora";
     std::vector<char*> programArgs{programName.data()};
@@ -180,13 +239,18 @@ int main(int argc, char** argv)
         if (options.watch) {
             windowHost.watch(*options.levelPath);
         }
-        if (!windowHost.openWindow()) {
+        const bool opened = windowHost.openWindow();
+        if (!opened) {
             status = 1;   // the front end has said why
         } else {
             status = runVelmora(static_cast<int>(programArgs.size()) - 1, programArgs.data(),
                                 options.levelPath.value_or(""));
+            // A data file missing or refused: where the files were looked for, and how to name
+            // another folder.
+            const std::string note = status == 1 ? host::dataFolderNote(data, "velmora") : "";
+            std::fputs(note.c_str(), stderr);
             if (status != 0 && isatty(STDERR_FILENO) == 0) {
-                windowHost.holdOnFailure(machine);
+                windowHost.holdOnFailure(machine, note);
             }
         }
         if (options.videoPath && status == 0) {
@@ -205,7 +269,7 @@ int main(int argc, char** argv)
             }
         }
         frontEnd.machineFinished();
-        if (options.stats) {
+        if (options.stats && opened) {
             std::fputs(windowHost.stats().line().c_str(), stdout);
             std::fflush(stdout);
         }

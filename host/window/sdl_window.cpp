@@ -2,9 +2,27 @@
 
 #include "host/window/sdl_window.h"
 
+#include <algorithm>
+
 #include "host/shared/icon.h"
 
 namespace host {
+
+namespace {
+
+// width x height made no larger than maxWidth x maxHeight, the ratio of its sides kept.
+void fitInside(int maxWidth, int maxHeight, int& width, int& height)
+{
+    if (maxWidth <= 0 || maxHeight <= 0 || (width <= maxWidth && height <= maxHeight)) {
+        return;
+    }
+    const double factor =
+        std::min(static_cast<double>(maxWidth) / width, static_cast<double>(maxHeight) / height);
+    width = std::max(1, static_cast<int>(width * factor));
+    height = std::max(1, static_cast<int>(height * factor));
+}
+
+}   // namespace
 
 bool SdlWindow::open(const Options& options, std::string& error)
 {
@@ -13,12 +31,34 @@ bool SdlWindow::open(const Options& options, std::string& error)
     }
     scale_ = options.scale;
     const uint32_t flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // A window larger than the display's usable area (without the panels) is made smaller, its
+    // sides in the same ratio, so that its title bar and edges are on screen.
+    int width = options.windowWidth;
+    int height = options.windowHeight;
+    SDL_Rect usable{};
+    const bool haveUsable = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    if (haveUsable) {
+        fitInside(usable.w, usable.h, width, height);
+    }
     const std::string title = options.levelTitle.empty() ? "Velmora" : "Velmora - " + options.levelTitle;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options.windowWidth, options.windowHeight, flags);
+    window_ =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window_ == nullptr) {
         error = SDL_GetError();
         return false;
+    }
+    // The window manager's frame counts too, once it is known.
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    if (haveUsable && !options.fullscreen &&
+        SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+        (width + left + right > usable.w || height + top + bottom > usable.h)) {
+        fitInside(usable.w - left - right, usable.h - top - bottom, width, height);
+        SDL_SetWindowSize(window_, width, height);
+        SDL_SetWindowPosition(window_, usable.x + left + (usable.w - left - right - width) / 2,
+                              usable.y + top + (usable.h - top - bottom - height) / 2);
     }
     std::vector<uint32_t> icon = drawIcon();
     if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32,
@@ -29,6 +69,11 @@ bool SdlWindow::open(const Options& options, std::string& error)
     // The machine never waits for this renderer, so the host's vsync only trades tearing for up
     // to one host frame of latency.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, options.vsync ? "1" : "0");
+    // The software renderer draws into the window's own framebuffer. SDL would otherwise keep
+    // that framebuffer as a texture of yet another renderer (OpenGL, in software where there is
+    // no graphics processor: under Xvfb that took 70% of a core at 70 frames a second); the
+    // picture is scaled here already, so the window system's shared memory is all it needs.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const uint32_t vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     renderer_ = SDL_CreateRenderer(window_, -1, vsync);
     if (renderer_ == nullptr) {
@@ -47,6 +92,7 @@ bool SdlWindow::open(const Options& options, std::string& error)
 
 void SdlWindow::close()
 {
+    presented_ = false;
     if (texture_ != nullptr) {
         SDL_DestroyTexture(texture_);
         texture_ = nullptr;
@@ -71,13 +117,15 @@ void SdlWindow::show(const platform::Picture& picture)
     int w = 0;
     int h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (presented_ && w == presentedWidth_ && h == presentedHeight_ &&
+        picture.width == presentedPicture_.width && picture.height == presentedPicture_.height &&
+        picture.rgb == presentedPicture_.rgb) {
+        return;
+    }
     const Area area = pictureArea(scale_, picture.width, picture.height, w, h);
     if (area.w <= 0 || area.h <= 0) {
         return;
     }
-    // Scaled here to the window's own pixels, so that the renderer copies them one to one
-    // whatever its own filter would do.
-    scaler_.scale(picture, scale_, area, scaled_);
     if (texture_ == nullptr || textureWidth_ != area.w || textureHeight_ != area.h) {
         if (texture_ != nullptr) {
             SDL_DestroyTexture(texture_);
@@ -90,12 +138,36 @@ void SdlWindow::show(const platform::Picture& picture)
             return;
         }
     }
-    SDL_UpdateTexture(texture_, nullptr, scaled_.data(), area.w * 4);
+    // Scaled here to the window's own pixels, so that the renderer copies them one to one
+    // whatever its own filter would do; straight into the texture where it can be written.
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+        scaler_.scale(picture, scale_, area, static_cast<uint32_t*>(pixels), static_cast<size_t>(pitch / 4));
+        SDL_UnlockTexture(texture_);
+    } else {
+        scaler_.scale(picture, scale_, area, scaled_);
+        SDL_UpdateTexture(texture_, nullptr, scaled_.data(), area.w * 4);
+    }
     const SDL_Rect target{area.x, area.y, area.w, area.h};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
+    presentedPicture_ = picture;
+    presentedWidth_ = w;
+    presentedHeight_ = h;
+    presented_ = true;
+}
+
+void SdlWindow::contentsLost()
+{
+    if (!presented_) {
+        return;
+    }
+    presented_ = false;
+    const platform::Picture picture = presentedPicture_;
+    show(picture);
 }
 
 bool SdlWindow::fullscreen() const

@@ -26,8 +26,12 @@ public:
     bool isOpen() const { return window_ != nullptr; }
     SDL_Window* handle() const { return window_; }
 
-    // Shows the picture; with vsync on this waits for the host display's retrace.
+    // Shows the picture; with vsync on this waits for the host display's retrace. The picture
+    // on show again, at the same window size, is neither scaled nor presented again.
     void show(const platform::Picture& picture);
+    // The window's contents were lost (uncovered, resized): the picture on show is drawn again,
+    // for no new one may come while it stays the same.
+    void contentsLost();
     bool fullscreen() const;
     void setFullscreen(bool on);
     void setTitle(const char* title);
@@ -41,6 +45,11 @@ private:
     ScaleMode scale_ = ScaleMode::Sharp;
     Scaler scaler_;
     std::vector<uint32_t> scaled_;
+    // What the window shows now, and the output size it was scaled for.
+    platform::Picture presentedPicture_;
+    int presentedWidth_ = 0;
+    int presentedHeight_ = 0;
+    bool presented_ = false;
 };
 
 }   // namespace host

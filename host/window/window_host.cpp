@@ -2,6 +2,7 @@
 
 #include "host/window/window_host.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -39,6 +40,7 @@ void WindowHost::attach(platform::Machine& machine)
 
 void WindowHost::record(ScriptRecorder& recorder, const std::optional<RecordedLevel>& level)
 {
+    recorder_ = &recorder;
     frameInput_->record(recorder, [level] {
         FrameInput::RunHeader header = recordingHeader();
         header.level = level;
@@ -87,6 +89,12 @@ void WindowHost::verticalRetrace(const platform::Machine& machine)
     if (!windowOpen_) {
         return;
     }
+    // A text screen that has not changed (the menu waiting for its key, the held error screen)
+    // stays on show: neither this thread nor the window's has anything to do.
+    if (published_ && machine.textPictureUnchanged()) {
+        return;
+    }
+    published_ = true;
     machine.scanOut(frames_.back());
     // While frame k runs the display shows what frame k - 1 drew (the replay's picture
     // k - 1) unless the frame redraws the shown page; the window goes by the number to know
@@ -99,6 +107,7 @@ void WindowHost::verticalRetrace(const platform::Machine& machine)
 bool WindowHost::openWindow()
 {
     windowOpen_ = frontEnd_.setWindow(true);
+    published_ = false;
     return windowOpen_;
 }
 
@@ -145,7 +154,7 @@ void WindowHost::consoleOutput(int handle, const char* data, size_t size)
     }
 }
 
-void WindowHost::holdOnFailure(platform::Machine& machine)
+void WindowHost::holdOnFailure(platform::Machine& machine, const std::string& note)
 {
     standardInput_.reset();
     platform::Registers regs;
@@ -156,6 +165,7 @@ void WindowHost::holdOnFailure(platform::Machine& machine)
         platform::int86(0x10, regs);
         teletype(errorText_);
     }
+    teletype(note);
     regs.ax = 0x0300;
     regs.bx = 0;
     platform::int86(0x10, regs);
@@ -203,6 +213,12 @@ void WindowHost::frameTimerStart()
         frontEnd_.frameReady();
     }
     frameInput_->frameStart();
+    // A recording that can no longer be written (a full disk) is said at once, not at the end.
+    if (recorder_ != nullptr && recorder_->failed() && !recordingStopSaid_) {
+        recordingStopSaid_ = true;
+        std::fprintf(stderr, "velmora: %s\n", recorder_->failure().c_str());
+        frontEnd_.setTitleNote("the recording stopped");
+    }
     platform::Host::frameTimerStart();
     stats_.frameStart(steadyNs());
 }

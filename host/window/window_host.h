@@ -63,8 +63,9 @@ public:
 
     // The program failed where nobody may see its standard error (started from a launcher):
     // the window stays on the text screen with the reason until a key, a click on close or a
-    // minute has passed.
-    void holdOnFailure(platform::Machine& machine);
+    // minute has passed. note (the front end's own lines, such as where the data files were
+    // looked for) follows the program's reason.
+    void holdOnFailure(platform::Machine& machine, const std::string& note);
 
     void frameTimerStart() override;
 
@@ -88,11 +89,14 @@ private:
     LatestFrame& frames_;
     platform::Machine* machine_ = nullptr;
     std::unique_ptr<FrameInput> frameInput_;
+    ScriptRecorder* recorder_ = nullptr;
+    bool recordingStopSaid_ = false;
     std::vector<InputEvent> taken_;
     InputState inputState_;
     platform::Picture shot_;
     bool shotWanted_ = false;
     bool windowOpen_ = false;
+    bool published_ = false;   // a picture has gone to the window since it opened
     bool inFrameLoop_ = false;
     int stopSignal_ = 0;
     std::optional<platform::StandardInput> standardInput_;

@@ -2,6 +2,8 @@
 // Files for one test: a temporary folder of its own, removed afterwards, and a scope that runs
 // the program in a folder (it reads its files from the current one).
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -41,6 +43,20 @@ public:
 
 private:
     std::filesystem::path home_;
+};
+
+// A limit on the size of the files this process writes, while this lives: it stands in for a full
+// disk. A write past it fails with EFBIG ("File too large") rather than raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*savedHandler_)(int) = nullptr;
 };
 
 }   // namespace kit

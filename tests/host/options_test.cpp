@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/files.h"
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,9 +39,16 @@ TEST(CommandLine, ActionsModeAndErrors)
     const Case cases[] = {
         {{}, Action::Run, nullptr, nullptr},
         {{"2"}, Action::Run, "2", nullptr},
-        // The program itself reads the mode, as typed.
+        // The program itself reads the mode, as typed, by the standard string-to-integer rule:
+        // "x7" is mode 0, "2x" mode 2; a number outside the modes is refused before any window.
         {{"x7"}, Action::Run, "x7", nullptr},
-        {{"--", "-3"}, Action::Run, "-3", nullptr},
+        {{"2x"}, Action::Run, "2x", nullptr},
+        {{"6"}, Action::Run, "6", nullptr},
+        {{"7"}, Action::Error, nullptr, "mode 7 is not one of 0 to 6"},
+        {{"99"}, Action::Error, nullptr, "mode 99 is not one of 0 to 6"},
+        {{"99999999999999999999"}, Action::Error, nullptr, "mode 99999999999999999999 is not one of 0 to 6"},
+        {{"--", "-3"}, Action::Error, nullptr, "mode -3 is not one of 0 to 6"},
+        {{"--help", "99"}, Action::Help, "99", nullptr},
         {{"--help"}, Action::Help, nullptr, nullptr},
         {{"-h", "2"}, Action::Help, "2", nullptr},
         {{"2", "--version"}, Action::Version, "2", nullptr},
@@ -61,6 +77,10 @@ TEST(CommandLine, ActionsModeAndErrors)
         {{"--scale"}, Action::Error, nullptr, "--scale needs a value (MODE)"},
         {{"--print-config", "--save-config"}, Action::PrintConfig, nullptr, nullptr},
         {{"--save-config", "3"}, Action::SaveConfig, "3", nullptr},
+        {{"--data", "/opt/data", "--shots=pics", "2"}, Action::Run, "2", nullptr},
+        {{"--data"}, Action::Error, nullptr, "--data needs a value (DIR)"},
+        {{"--data="}, Action::Error, nullptr, "--data:  is not a folder's name"},
+        {{"--shots", ""}, Action::Error, nullptr, "--shots:  is not a folder's name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.args));
@@ -90,6 +110,21 @@ TEST(CommandLine, RecordingAndPlayingNameTheirFiles)
     EXPECT_EQ(play.playPath, "walk.txt");
     EXPECT_FALSE(play.recordPath.has_value());
     EXPECT_FALSE(play.force);
+}
+
+TEST(CommandLine, DataAndShotsFoldersAreOfOneRun)
+{
+    host::Options options;
+    EXPECT_EQ(host::parseCommandLine({"--data", "../d", "--shots", "s"}, options).action, Action::Run);
+    EXPECT_EQ(options.dataPath, "../d");
+    EXPECT_EQ(options.shotsPath, "s");
+    // Not settings of the file: a run's folders are named on its command line.
+    host::Options fromFile;
+    const std::vector<std::string> messages = host::readConfig("data = /d\nshots = /s\n", "f", fromFile);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find("unknown setting \"data\""), std::string::npos) << messages[0];
+    EXPECT_FALSE(fromFile.dataPath.has_value());
+    EXPECT_EQ(host::configText(options).find("data"), std::string::npos);
 }
 
 // Each setting's values as the command line and the file take them, and the settings in force
@@ -176,6 +211,65 @@ TEST(CommandLine, SettingsAndTheirValues)
     }
 }
 
+// A mode argument that is not a plain number runs a mode all the same, and a line says which.
+TEST(CommandLine, AModeArgumentThatIsNoPlainNumberIsNamedWithTheModeItRuns)
+{
+    const struct {
+        const char* argument;
+        const char* note;   // empty: none
+    } cases[] = {
+        {"2", ""},
+        {"02", ""},
+        {"foo", "the mode argument \"foo\" is not a plain number; it is read as mode 0 (256x240)"},
+        {"2x", "the mode argument \"2x\" is not a plain number; it is read as mode 2 (320x200)"},
+        {" 3", "the mode argument \" 3\" is not a plain number; it is read as mode 3 (320x240)"},
+        {"+6", "the mode argument \"+6\" is not a plain number; it is read as mode 6 (400x300)"},
+        {"", "the mode argument \"\" is not a plain number; it is read as mode 0 (256x240)"},
+        {"4\x1b[2J", "the mode argument \"4\\x1B[2J\" is not a plain number; it is read as mode 4 (360x270)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        EXPECT_EQ(host::modeArgumentNote(c.argument), c.note);
+    }
+}
+
+// What --play would take to the menu, or to a failure inside the program, is refused first.
+TEST(CommandLine, APlayedScriptMustHoldEventsAndNameAMode)
+{
+    auto scriptOf = [](const std::string& text) {
+        std::istringstream in(text);
+        host::ScriptError error;
+        return *host::parseScript(in, error);
+    };
+    const std::string recording = "# velmora 1.0 recording, mode 3 (320x240)\n";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* mode;   // on the command line, or nullptr
+        std::string refusal;
+    } cases[] = {
+        {"a recording", recording + "5 key tap f\n", nullptr, ""},
+        {"an empty file", "", nullptr, "w.txt: no events to play"},
+        {"comments only", "# a walk\n\n# to come\n", nullptr, "w.txt: no events to play"},
+        {"a recording without events", recording, nullptr, "w.txt: no events to play"},
+        {"a script without the first line", "5 key tap f\n", nullptr,
+         "w.txt: not a recording: its first line names no mode (give one: --play w.txt 2)"},
+        {"a script with a mode given", "5 key tap f\n", "2", ""},
+        {"a recording of mode 99", "# velmora 1.0 recording, mode 99 (320x240)\n5 key tap f\n", nullptr,
+         "w.txt line 1: mode 99 is not one of 0 to 6"},
+        {"a recording of mode 99 with a mode given", "# velmora 1.0 recording, mode 99 (x)\n5 key tap f\n",
+         "2", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::Options options;
+        if (c.mode != nullptr) {
+            options.mode = c.mode;
+        }
+        EXPECT_EQ(host::checkPlayable("w.txt", scriptOf(c.text), options), c.refusal);
+    }
+}
+
 TEST(ConfigFile, ReadsItsLinesAndNamesEveryBadOne)
 {
     host::Options options;
@@ -209,6 +303,109 @@ TEST(ConfigFile, ReadsItsLinesAndNamesEveryBadOne)
     EXPECT_FALSE(options.vsync);
     EXPECT_DOUBLE_EQ(options.mouseSensitivity, 3.0);
     EXPECT_FALSE(options.mouseGrab);
+}
+
+// Lines that would mislead a reader or a terminal: a NUL, a byte-order mark, control bytes.
+TEST(ConfigFile, NulsMarksAndControlBytesAreHandledAndQuoted)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> messages;
+        host::ScaleMode scale;
+    } cases[] = {
+        {"a NUL in a value",
+         std::string("scale = integer\0junk\n", 21),
+         {"c:1: holds a NUL byte: \"scale = integer\\x00junk\""},
+         host::ScaleMode::Sharp},
+        {"a NUL in a key",
+         std::string("sc\0ale = integer\n", 17),
+         {"c:1: holds a NUL byte: \"sc\\x00ale = integer\""},
+         host::ScaleMode::Sharp},
+        {"a byte-order mark", "\xEF\xBB\xBFscale = integer\n", {}, host::ScaleMode::Integer},
+        {"a mark not at the start",
+         "vsync = on\n\xEF\xBB\xBFscale = integer\n",
+         {"c:2: unknown setting \"\\xEF\\xBB\\xBFscale\""},
+         host::ScaleMode::Sharp},
+        {"an escape sequence in a key",
+         "\x1b]0;owned\x07 = 1\n",
+         {"c:1: unknown setting \"\\x1B]0;owned\\x07\""},
+         host::ScaleMode::Sharp},
+        {"an escape sequence in a value",
+         "scale = \x1b[2J\n",
+         {"c:1: scale = \\x1B[2J: the value is not sharp, integer or nearest"},
+         host::ScaleMode::Sharp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::Options options;
+        EXPECT_EQ(host::readConfig(c.text, "c", options), c.messages);
+        EXPECT_EQ(options.scale, c.scale);
+    }
+}
+
+// A settings file that is there but cannot be used is said, never taken for no file.
+TEST(ConfigFile, WhatStandsAtTheFilesNameIsSaid)
+{
+    kit::TempDir dir;
+    const std::string conf = dir.file("velmora.conf");
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string message;   // empty: no message
+    } cases[] = {
+        {"no file", [] {}, ""},
+        {"a file", [&] { dir.write("velmora.conf", std::string("scale = nearest\n")); }, ""},
+        {"a link to a file",
+         [&] {
+             dir.write("real.conf", std::string("scale = nearest\n"));
+             std::filesystem::create_symlink("real.conf", conf);
+         },
+         ""},
+        {"a link to nothing", [&] { std::filesystem::create_symlink("gone.conf", conf); },
+         conf + ": a symbolic link to nothing; the settings in it are not used"},
+        {"a link loop",
+         [&] {
+             std::filesystem::create_symlink("velmora.conf", dir.file("other.conf"));
+             std::filesystem::create_symlink("other.conf", conf);
+         },
+         conf + ": a symbolic link that leads round in a loop; the settings in it are not used"},
+        {"a folder", [&] { std::filesystem::create_directory(conf); },
+         conf + ": not a regular file; the settings in it are not used"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            std::filesystem::remove_all(entry.path());
+        }
+        c.make();
+        host::Options options;
+        const std::vector<std::string> messages = host::readConfigFile(conf, options);
+        EXPECT_EQ(messages,
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+    }
+}
+
+// Saving never writes through a link nor over what is not a file.
+TEST(ConfigFile, SavingReplacesOnlyARegularFile)
+{
+    kit::TempDir dir;
+    const std::string conf = dir.file("velmora.conf");
+    dir.write("real.conf", std::string("scale = nearest\n"));
+    std::filesystem::create_symlink("real.conf", conf);
+    host::Options options;
+    std::string error;
+    EXPECT_FALSE(host::saveConfig(conf, options, error));
+    EXPECT_EQ(error, conf + ": is a symbolic link, not a regular file; it is left as it is");
+    std::filesystem::remove(conf);
+    dir.write("velmora.conf.part", std::string("a leftover"));
+    ASSERT_TRUE(host::saveConfig(conf, options, error)) << error;
+    host::Options read;
+    EXPECT_TRUE(host::readConfigFile(conf, read).empty());
+    std::ifstream real(dir.file("real.conf"));
+    std::string line;
+    std::getline(real, line);
+    EXPECT_EQ(line, "scale = nearest");
 }
 
 TEST(ConfigFile, WhatIsPrintedReadsBackToTheSameSettingsAndTheCommandLineWins)
@@ -317,6 +514,70 @@ TEST(ConfigFile, BindingsPrintedReadBackAndShowWhatIsInForce)
     host::Options read;
     EXPECT_TRUE(host::readConfig(text, "velmora.conf", read).empty());
     EXPECT_EQ(host::configText(read), text);
+}
+
+// Every setting the file holds, written and read back, is the value it was: the values at the
+// edges of what each setting takes, then random ones of every row.
+TEST(ConfigFile, EveryValueWrittenReadsBackToTheSameValue)
+{
+    const struct {
+        const char* what;
+        double sensitivity;
+    } edges[] = {
+        {"a hundred-thousandth, which %g wrote as 1e-05", 0.00001},
+        {"more digits than %g's six", 1.23456789},
+        {"the smallest double", 4.9406564584124654e-324},
+        {"just above 0", 1e-300},
+        {"the largest", 100.0},
+        {"just under the largest", 99.999999999999986},
+        {"a third", 1.0 / 3.0},
+    };
+    for (const auto& e : edges) {
+        SCOPED_TRACE(e.what);
+        host::Options saved;
+        saved.mouseSensitivity = e.sensitivity;
+        host::Options read;
+        const std::string text = host::configText(saved);
+        EXPECT_EQ(host::readConfig(text, "velmora.conf", read), std::vector<std::string>{}) << text;
+        EXPECT_EQ(read.mouseSensitivity, e.sensitivity) << text;
+    }
+
+    std::mt19937_64 random(23);
+    const host::ScaleMode scales[] = {host::ScaleMode::Sharp, host::ScaleMode::Integer,
+                                      host::ScaleMode::Nearest};
+    for (int round = 0; round < 2000; ++round) {
+        host::Options saved;
+        saved.scale = scales[random() % 3];
+        saved.windowWidth = 64 + static_cast<int>(random() % (16384 - 64 + 1));
+        saved.windowHeight = 64 + static_cast<int>(random() % (16384 - 64 + 1));
+        saved.fullscreen = random() % 2 == 1;
+        saved.vsync = random() % 2 == 1;
+        saved.mouseGrab = random() % 2 == 1;
+        saved.stats = random() % 2 == 1;
+        saved.mouseWalk = random() % 2 == 1;
+        saved.keys = random() % 2 == 1 ? host::KeySet::Wasd : host::KeySet::Pc;
+        // Any double above 0 and at most 100, from its bits: every exponent is as likely.
+        double v = 0.0;
+        do {
+            const uint64_t bits = random() & 0x7FFFFFFFFFFFFFFFull;
+            std::memcpy(&v, &bits, sizeof v);
+        } while (!(v > 0.0 && v <= 100.0));
+        saved.mouseSensitivity = v;
+        host::Options read;
+        const std::string text = host::configText(saved);
+        ASSERT_EQ(host::readConfig(text, "velmora.conf", read), std::vector<std::string>{}) << text;
+        ASSERT_EQ(read.mouseSensitivity, saved.mouseSensitivity) << text;
+        ASSERT_EQ(read.scale, saved.scale);
+        ASSERT_EQ(read.windowWidth, saved.windowWidth);
+        ASSERT_EQ(read.windowHeight, saved.windowHeight);
+        ASSERT_EQ(read.fullscreen, saved.fullscreen);
+        ASSERT_EQ(read.vsync, saved.vsync);
+        ASSERT_EQ(read.mouseGrab, saved.mouseGrab);
+        ASSERT_EQ(read.stats, saved.stats);
+        ASSERT_EQ(read.mouseWalk, saved.mouseWalk);
+        ASSERT_EQ(read.keys, saved.keys);
+        ASSERT_EQ(host::configText(read), text);
+    }
 }
 
 TEST(CommandLine, HelpNamesEveryOptionOfTheUsageLine)

@@ -77,9 +77,17 @@ TEST(ReplayCommandLine, ActionsValuesAndErrors)
          nullptr,
          -1,
          kDefaultUs},
+        {{"--pose", "nowhere"},
+         Action::Error,
+         "--pose: nowhere is not start, mirror or grille",
+         nullptr,
+         -1,
+         kDefaultUs},
         {{"1", "2"}, Action::Error, "one mode only, but both 1 and 2 are given", nullptr, -1, kDefaultUs},
         // The window's settings are not the replay runner's.
         {{"--scale=sharp"}, Action::Error, "unknown option --scale", nullptr, -1, kDefaultUs},
+        {{"--data"}, Action::Error, "--data needs a value (DIR)", nullptr, -1, kDefaultUs},
+        {{"--data="}, Action::Error, "--data:  is not a folder's name", nullptr, -1, kDefaultUs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.args));
@@ -111,6 +119,9 @@ TEST(ReplayCommandLine, FilesAndFlags)
     EXPECT_EQ(options.pngDir, "out");
     EXPECT_EQ(options.screenPng, "screen.png");
     EXPECT_TRUE(options.timedemo);
+    EXPECT_FALSE(options.dataPath.has_value());
+    ASSERT_EQ(host::parseReplayCommandLine({"--data", "../d"}, options).action, Action::Run);
+    EXPECT_EQ(options.dataPath, "../d");
     ASSERT_EQ(host::parseReplayCommandLine({"--timedemo=no"}, options).action, Action::Run);
     EXPECT_FALSE(options.timedemo);
 }

@@ -165,6 +165,25 @@ TEST_F(Replay, ABadScriptLineStopsTheRunnerBeforeTheProgram)
     EXPECT_EQ(run.output.find("Velmora demo"), std::string::npos) << run.output;
 }
 
+// A recording cut while it was written (a full disk) plays up to its last whole line and says
+// where it was cut: the run ends on the frame after the last whole event.
+TEST_F(Replay, ACutRecordingPlaysItsWholeLinesAndSaysWhereItWasCut)
+{
+    const fs::path script = dir_ / "cut.txt";
+    std::ofstream(script)
+        << "# velmora 1.5 recording, mode 2 (320x200)\n0 key tap f\n1 key tap s\n253 key up 0x";
+    const Outcome run = replay("--script '" + script.string() + "' --png '" + dir_.string() + "'", dir_);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(
+                  "cut.txt line 4 has no line end: the recording was cut there; the lines before it "
+                  "are played"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(fs::exists(dir_ / "frame-00002.png"));
+    EXPECT_FALSE(fs::exists(dir_ / "frame-00003.png"))
+        << "the run ends on the frame after the last whole event";
+}
+
 // A recording names its mode in its first line; a mode on the command line still wins.
 TEST_F(Replay, ARecordingShowsTheModeItNames)
 {
@@ -181,6 +200,28 @@ TEST_F(Replay, ARecordingShowsTheModeItNames)
         EXPECT_FALSE(fs::exists(dir_ / "frame-00002.png"))
             << "the run ends on the frame after the last event";
     }
+}
+
+// --pose puts the player where the timedemo measures from; a name it does not know ends the
+// runner before the program.
+TEST_F(Replay, APoseMovesTheViewAndAnUnknownOneIsRefused)
+{
+    std::vector<std::vector<uint32_t>> pictures;
+    for (const char* pose : {"", "--pose start ", "--pose mirror "}) {
+        const Outcome run =
+            replay(std::string("--frames 2 ") + pose + "--png '" + dir_.string() + "' 3", dir_);
+        ASSERT_EQ(run.status, 0) << run.output;
+        Image image;
+        ASSERT_TRUE(readPng(dir_ / "frame-00001.png", image)) << pose;
+        pictures.push_back(image.rgb);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "the start pose is where the program starts";
+    EXPECT_FALSE(pictures[0] == pictures[2]) << "the mirror pose shows the same picture as the start";
+    const Outcome bad = replay("--pose nowhere 3", dir_);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.output.find("--pose: nowhere is not start, mirror or grille"), std::string::npos)
+        << bad.output;
+    EXPECT_EQ(bad.output.find("Velmora demo"), std::string::npos) << bad.output;
 }
 
 TEST_F(Replay, AModeOutsideTheTableEndsBeforeAnyGraphics)
@@ -276,12 +317,14 @@ TEST_F(Replay, AStopSignalEndsTheFrameLoopLikeEscAndEarlierAtOnce)
 
 // Every key of the movement table acts in the movement of the frame whose events bring it: a tap
 // of frame f changes picture f + 1 (what frame f + 1 draws) and nothing before it, and a key held
-// over frames f .. f + 2 acts in each of them, exactly as a tap in each would. The pictures are
-// compared with a run without the key, so what moves by itself in view does not matter.
+// over frames f .. f + 2 acts in each of them, exactly as a tap in each would; a toggle or the
+// half turn held so acts once, as the one tap. The pictures are compared with a run without the
+// key, so what moves by itself in view does not matter.
 struct KeyRow {
-    const char* key;     // a script key name
-    const char* setUp;   // script lines that make its action visible
-    int seenAfter = 1;   // the first picture that shows a tap of frame f is f + seenAfter
+    const char* key;         // a script key name
+    const char* setUp;       // script lines that make its action visible
+    int seenAfter = 1;       // the first picture that shows a tap of frame f is f + seenAfter
+    bool perPress = false;   // acts once per press, however long it is held
 };
 
 void PrintTo(const KeyRow& row, std::ostream* out)
@@ -299,9 +342,9 @@ constexpr const char* kKeyStage = "0 key tap s\n0 key tap pad5\n0 key tap comma\
 // clang-format off
 const KeyRow kKeyRows[] = {
     {"home", ""},     {"up", ""},       {"pgup", ""},     {"left", ""},
-    {"pad5", ""},     {"right", ""},    {"end", ""},      {"down", ""},
+    {"pad5", "", 1, true}, {"right", ""}, {"end", ""},    {"down", ""},
     {"pgdn", ""},     {"padminus", ""}, {"padplus", ""},  {"esc", ""},
-    {"f", ""},        {"s", ""},        {"h", ""},        {"comma", ""},
+    {"f", "", 1, true}, {"s", "", 1, true}, {"h", "", 1, true}, {"comma", ""},
     {"period", ""},
     // J switches the stick on, centred where it stands; moved in the next frame, it turns.
     {"j", "0 joy 1.0 0\n5 joy -1.0 0\n", 2},
@@ -337,7 +380,7 @@ protected:
     }
 };
 
-TEST_P(KeyTiming, ATapActsInItsFrameAndAHeldKeyInEveryFrame)
+TEST_P(KeyTiming, ATapActsInItsFrameAndAHeldKeyInEveryFrameOrOncePerPress)
 {
     const std::string key = GetParam().key;
     const std::vector<Image> without = run("without", "");
@@ -361,11 +404,14 @@ TEST_P(KeyTiming, ATapActsInItsFrameAndAHeldKeyInEveryFrame)
         << "the tap of frame " << kKeyFrame << " did not act in that frame's movement";
 
     const std::vector<Image> taps =
-        run("taps", at(kKeyFrame, "key tap " + key) + at(kKeyFrame + 1, "key tap " + key) +
-                        at(kKeyFrame + 2, "key tap " + key));
+        GetParam().perPress
+            ? tap
+            : run("taps", at(kKeyFrame, "key tap " + key) + at(kKeyFrame + 1, "key tap " + key) +
+                              at(kKeyFrame + 2, "key tap " + key));
     ASSERT_EQ(held.size(), taps.size());
     for (size_t k = 0; k < held.size(); ++k) {
-        EXPECT_TRUE(held[k].rgb == taps[k].rgb) << "picture " << k << ": held is not a tap in every frame";
+        EXPECT_TRUE(held[k].rgb == taps[k].rgb) << "picture " << k << ": held is not "
+                                                << (GetParam().perPress ? "one tap" : "a tap in every frame");
     }
 }
 

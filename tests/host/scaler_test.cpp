@@ -190,4 +190,30 @@ TEST(Scaler, SharpPicturePixelsArePureOrBetweenTheirNeighbours)
     EXPECT_EQ(wrong, 0);
 }
 
+// Into rows farther apart than the area is wide (a locked texture's pitch), the same pixels row
+// by row, and the bytes between the rows untouched.
+TEST(Scaler, RowsAPitchApartHoldTheSamePixels)
+{
+    const platform::Picture p = noise(400, 300);
+    for (const ScaleMode mode : {ScaleMode::Sharp, ScaleMode::Integer, ScaleMode::Nearest}) {
+        const Area a = host::pictureArea(mode, p.width, p.height, 1000, 700);
+        host::Scaler scaler;
+        std::vector<uint32_t> packed;
+        scaler.scale(p, mode, a, packed);
+        const size_t pitch = static_cast<size_t>(a.w) + 7;
+        constexpr uint32_t kUntouched = 0xFF00FF00u;
+        std::vector<uint32_t> rows(pitch * static_cast<size_t>(a.h), kUntouched);
+        host::Scaler(scaler).scale(p, mode, a, rows.data(), pitch);
+        long wrong = 0;
+        for (size_t y = 0; y < static_cast<size_t>(a.h); ++y) {
+            for (size_t x = 0; x < pitch; ++x) {
+                const uint32_t want =
+                    x < static_cast<size_t>(a.w) ? packed[y * static_cast<size_t>(a.w) + x] : kUntouched;
+                wrong += rows[y * pitch + x] != want;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << host::scaleModeName(mode);
+    }
+}
+
 }   // namespace

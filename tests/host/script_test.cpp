@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -99,6 +100,10 @@ TEST(Script, BadLinesGiveTheirNumberAndTheFault)
         {"3 joy 1.5 0", "expected: <frame> joy <x -1.0..1.0> <y -1.0..1.0>"},
         {"3 joy nan 0", "expected: <frame> joy <x -1.0..1.0> <y -1.0..1.0>"},
         {"3 wheel 1", "'wheel' is not key, mouse or joy"},
+        // What the line holds reaches a terminal: its control bytes are quoted.
+        {"3 \x1b]0;owned\x07 1", "'\\x1B]0;owned\\x07' is not key, mouse or joy"},
+        {"\x1b[2J key tap f", "'\\x1B[2J' is not a frame number"},
+        {"3 key tap \x9b" "2J", "'\\x9B2J' is not a key name or a scan code 0x01..0x7f"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -237,7 +242,7 @@ TEST_F(ScriptFile, FilesThatCannotBeUsedAreNamedInTheMessage)
     host::ScriptRecorder recorder;
     std::string message;
     EXPECT_FALSE(recorder.open(missing, false, message));
-    EXPECT_EQ(message, missing + ": No such file or directory");
+    EXPECT_EQ(message, missing + ": cannot be written: No such file or directory");
 
     EXPECT_FALSE(host::loadScript(missing, host::FrameOrder::Any, message).has_value());
     EXPECT_EQ(message, missing + ": No such file or directory");
@@ -248,18 +253,128 @@ TEST_F(ScriptFile, FilesThatCannotBeUsedAreNamedInTheMessage)
     EXPECT_EQ(message, bad.string() + " line 2: 'smash' is not down, up or tap");
 }
 
-// A disk that fills up: the failure is told at the end, not lost.
-TEST_F(ScriptFile, AWriteThatFailsIsReportedAtTheEnd)
+// Neither a device nor a link is replaced by a recording, even with --force.
+TEST_F(ScriptFile, ARecordingReplacesOnlyARegularFile)
 {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full";
+    fs::create_symlink("kept.txt", dir_ / "link.txt");
+    std::ofstream(dir_ / "kept.txt") << "kept\n";
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"/dev/full", "/dev/full: is a device, not a regular file; it is left as it is"},
+        {(dir_ / "link.txt").string(),
+         (dir_ / "link.txt").string() + ": is a symbolic link, not a regular file; it is left as it is"},
+        {dir_.string(), dir_.string() + ": is a directory, not a regular file; it is left as it is"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        host::ScriptRecorder recorder;
+        std::string message;
+        EXPECT_FALSE(recorder.open(c.path, true, message));
+        EXPECT_EQ(message, c.message);
     }
-    host::ScriptRecorder recorder;
-    std::string message;
-    ASSERT_TRUE(recorder.open("/dev/full", true, message)) << message;
-    recorder.header("1.5", 2, "320x200");
-    EXPECT_FALSE(recorder.close(message));
-    EXPECT_EQ(message, "/dev/full: the recording could not be written completely: No space left on device");
+    EXPECT_EQ(readAll(dir_ / "kept.txt"), "kept\n");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
+}
+
+// A disk that fills up: the recorder knows at the frame it happens, writes nothing more, and
+// what is on disk plays up to the line the disk cut.
+TEST_F(ScriptFile, ARecordingCutByAFullDiskStopsAtOnceAndPlaysUpToTheCut)
+{
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{50}, rlim_t{200}, rlim_t{333}}) {
+        SCOPED_TRACE(limit);
+        const fs::path path = dir_ / ("walk-" + std::to_string(limit) + ".txt");
+        host::ScriptRecorder recorder;
+        std::string message;
+        std::vector<std::string> lines;   // every line the recorder was given, after the header
+        uint32_t failedAt = 0;
+        {
+            const kit::FileSizeLimit sizeLimit(limit);
+            ASSERT_TRUE(recorder.open(path.string(), false, message)) << message;
+            recorder.header("1.5", 2, "320x200");
+            for (uint32_t frame = 0; frame < 40 && !recorder.failed(); ++frame) {
+                host::ScriptEvent down;
+                down.kind = Kind::KeyDown;
+                down.code = static_cast<uint8_t>(0x10 + frame);
+                host::ScriptEvent mouse;
+                mouse.kind = Kind::Mouse;
+                mouse.dx = -static_cast<int>(frame) * 37;
+                recorder.record(frame, {down, mouse});
+                failedAt = frame;
+                down.frame = mouse.frame = frame;
+                lines.push_back(host::formatEvent(down));
+                lines.push_back(host::formatEvent(mouse));
+            }
+        }
+        ASSERT_TRUE(recorder.failed());
+        EXPECT_EQ(recorder.failure(), path.string() + ": the recording stopped at frame " +
+                                          std::to_string(limit == 0 ? 0 : failedAt) + ": File too large");
+        EXPECT_FALSE(recorder.close(message));
+        EXPECT_EQ(message, path.string() + ": the recording could not be written completely: File too large");
+        EXPECT_EQ(fs::file_size(path), limit);
+
+        const std::string text = readAll(path);
+        const auto script = host::loadScript(path.string(), host::FrameOrder::Ascending, message);
+        if (limit < 42) {
+            // Not even the first line is whole: nothing to play, and nothing cut after it.
+            ASSERT_TRUE(script.has_value()) << message;
+            EXPECT_TRUE(script->events.empty());
+            continue;
+        }
+        ASSERT_TRUE(script.has_value()) << message;
+        const size_t whole = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) - 1;
+        ASSERT_LE(whole, lines.size());
+        ASSERT_EQ(script->events.size(), whole);
+        for (size_t i = 0; i < whole; ++i) {
+            EXPECT_EQ(host::formatEvent(script->events[i]), lines[i]) << i;
+        }
+        EXPECT_EQ(script->cutLine, text.back() == '\n' ? 0 : static_cast<int>(whole) + 2);
+        EXPECT_EQ(host::cutNotice("walk.txt", *script),
+                  text.back() == '\n'
+                      ? ""
+                      : "walk.txt line " + std::to_string(whole + 2) +
+                            " has no line end: the recording was cut there; the lines before it are played");
+    }
+}
+
+// The last line of a recording without its line end was cut while it was written: it is left
+// out whatever of it reads as an event. Every other bad line is still refused, and a script
+// written by hand may end without a line end.
+TEST(Script, ARecordingsCutLastLineIsLeftOutAndOnlyThat)
+{
+    const std::string head = "# velmora 1.0 recording, mode 2 (320x200)\n0 key down up\n";
+    const struct {
+        const char* what;
+        std::string text;
+        int cutLine;     // -1: refused
+        size_t events;   // or the refused line
+    } cases[] = {
+        {"cut inside a key code", head + "253 key up 0x", 3, 1},
+        {"cut where the rest reads as another key", head + "253 key up 0x4", 3, 1},
+        {"cut after a whole event", head + "253 key up up", 3, 1},
+        {"cut inside the frame number", head + "25", 3, 1},
+        {"a bad line before the cut",
+         "# velmora 1.0 recording, mode 2 (320x200)\n0 key smash up\n253 key up 0x", -1, 2},
+        {"a bad last line with its end", head + "253 key up 0x\n", -1, 3},
+        {"whole", head + "253 key up up\n", 0, 2},
+        {"a hand-written script without the last line end", "0 key down up\n5 key up up", 0, 2},
+        {"a hand-written script cut in a key code", "0 key down up\n5 key up 0x", -1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::istringstream in(c.text);
+        host::ScriptError error;
+        const auto script = host::parseScript(in, error, host::FrameOrder::Ascending);
+        if (c.cutLine < 0) {
+            ASSERT_FALSE(script.has_value());
+            EXPECT_EQ(static_cast<size_t>(error.line), c.events);
+            continue;
+        }
+        ASSERT_TRUE(script.has_value()) << error.what;
+        EXPECT_EQ(script->cutLine, c.cutLine);
+        EXPECT_EQ(script->events.size(), c.events);
+    }
 }
 
 }   // namespace

@@ -87,6 +87,14 @@ TEST(StopSignal, EndsTheRunHoweverTheProgramIsStuck)
              nanosleep(&wait, nullptr);
              _exit(signal == SIGTERM && host::takeStopSignal() == 0 ? 0 : 98);
          }, 0},
+        {"SIGHUP (a closed terminal) taken at a frame boundary",
+         [] {
+             host::catchStopSignals();
+             raise(SIGHUP);
+             _exit(host::takeStopSignal() == SIGHUP ? 0 : 98);
+         }, 0},
+        {"SIGHUP, no frame boundary",
+         [] { host::catchStopSignals(); echoOff(); raise(SIGHUP); stuckInAFrame(); }, 128 + SIGHUP},
         {"no frame boundary within a second",
          [] { host::catchStopSignals(); echoOff(); raise(SIGTERM); stuckInAFrame(); }, 128 + SIGTERM},
         {"SIGINT, no frame boundary",

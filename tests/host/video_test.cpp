@@ -2,6 +2,7 @@
 // and held against the runner's own PNG pictures of the same run, scaled as the video scales them.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -405,20 +406,33 @@ TEST_F(VideoRefusal, BadNamesSizesAndFolders)
     }
 }
 
-// A part file that is not ours (another run's, or a link planted there) is left alone.
+// A part file that is not ours (another run's, or a link planted there) is left alone: the video
+// is written beside it, never through the link. A video over a link or a FIFO is refused.
 TEST_F(VideoRefusal, APartFileOrALinkInTheWayIsLeftAlone)
 {
     std::ofstream(dir_ / "walk.webm.part") << "someone else's";
     fs::create_symlink(dir_ / "target", dir_ / "walk.gif.part");
     for (const char* name : {"walk.webm", "walk.gif"}) {
         const Outcome run = replay("--video '" + (dir_ / name).string() + "' --frames 3 2", dir_);
-        EXPECT_EQ(run.status, 2) << run.output;
-        EXPECT_NE(run.output.find(std::string(name) + ".part exists"), std::string::npos) << run.output;
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / name))) << name;
     }
-    EXPECT_TRUE(folderHoldsOnly({"stdout.txt", "walk.gif.part", "walk.webm.part"}));
+    EXPECT_TRUE(folderHoldsOnly({"stdout.txt", "walk.gif", "walk.gif.part", "walk.webm", "walk.webm.part"}));
     EXPECT_FALSE(fs::exists(dir_ / "target"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "walk.gif.part"));
     std::ifstream in(dir_ / "walk.webm.part");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's");
+
+    fs::create_symlink(dir_ / "target", dir_ / "link.webm");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.webm").c_str(), 0600), 0);
+    for (const char* name : {"link.webm", "fifo.webm"}) {
+        const Outcome run = replay("--video '" + (dir_ / name).string() + "' --frames 3 2", dir_);
+        EXPECT_NE(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("not a regular file"), std::string::npos) << run.output;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.webm"));
+    EXPECT_FALSE(fs::exists(dir_ / "target"));
+    EXPECT_EQ(fs::symlink_status(dir_ / "fifo.webm").type(), fs::file_type::fifo);
 }
 
 // A stop signal while frames are written ends the run through the program's shut-down and leaves

@@ -13,7 +13,8 @@ xvfb=""
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
-cd "$data"
+dataCopy "$work/run"
+cd "$work/run"
 
 # What --play and --record are given: a bad line, events out of order, a file to keep.
 printf '0 key tap f\n1 key smash f\n' >"$work/bad.txt"
@@ -23,16 +24,21 @@ printf '# velmora 1.0 recording, mode 2 (320x200), level other.lvl 0123456789abc
 printf '# velmora 1.0 recording, mode 2 (320x200)\n3 key tap f\n' >"$work/room.txt"
 printf 'kept\n' >"$work/kept.txt"
 mkdir "$work/folder"
+: >"$work/empty.txt"
+printf '# a walk\n\n# to come\n' >"$work/comments.txt"
+printf '# velmora 1.0 recording, mode 99 (320x200)\n5 key tap f\n' >"$work/mode99.txt"
+printf '5 key tap f\n' >"$work/script.txt"
 
 # args | status | text on stdout or stderr
 cases=(
     "--play $work/none.txt|2|^velmora: $work/none.txt: No such file or directory$"
     "--play $work/bad.txt 2|2|^velmora: $work/bad.txt line 2: 'smash' is not down, up or tap$"
     "--play $work/order.txt|2|^velmora: $work/order.txt line 3: frame 3 comes after frame 5: a recording lists its events in frame order$"
-    "--record $work/no-folder/walk.txt 2|2|^velmora: $work/no-folder/walk.txt: No such file or directory$"
+    "--record $work/no-folder/walk.txt 2|2|^velmora: $work/no-folder/walk.txt: cannot be written: No such file or directory$"
     "--record $work/kept.txt 2|2|^velmora: $work/kept.txt: File exists \(--force overwrites it\)$"
-    "--record $work/folder --force 2|2|^velmora: $work/folder: Is a directory$"
-    "--record $work/folder 2|2|^velmora: $work/folder: Is a directory$"
+    "--record $work/folder --force 2|2|^velmora: $work/folder: is a directory, not a regular file; it is left as it is$"
+    "--record /dev/full --force 2|2|^velmora: /dev/full: is a device, not a regular file; it is left as it is$"
+    "--record $work/folder 2|2|^velmora: $work/folder: is a directory, not a regular file; it is left as it is$"
     "--record $work/new.txt --play $work/bad.txt|2|^velmora: --record and --play cannot go together$"
     "--force 2|2|^velmora: --force goes with --record or --play$"
     "--watch 2|2|^velmora: --watch goes with --level$"
@@ -44,13 +50,27 @@ cases=(
     "--version 2|0|^velmora [0-9]"
     "--bogus 2|2|^velmora: unknown option --bogus$"
     "2 --fullscreen=|2|^usage: velmora "
+    # What would sit at the menu or fail inside the program, refused before any window.
+    "--play $work/empty.txt|2|^velmora: $work/empty.txt: no events to play$"
+    "--play /dev/null|2|^velmora: /dev/null: no events to play$"
+    "--play $work/comments.txt|2|^velmora: $work/comments.txt: no events to play$"
+    "--play $work/mode99.txt|2|^velmora: $work/mode99.txt line 1: mode 99 is not one of 0 to 6$"
+    "--play $work/script.txt|2|^velmora: $work/script.txt: not a recording: its first line names no mode"
+    "99|2|^velmora: mode 99 is not one of 0 to 6$"
+    "7|2|^usage: velmora "
+    # Without a display the window says so and ends (status 1); a mode argument that is not a
+    # plain number is named with the mode it runs.
+    "--stats 2|1|^velmora: no window: there is no display to show it on|DISPLAY WAYLAND_DISPLAY"
+    "foo|1|^velmora: the mode argument \"foo\" is not a plain number; it is read as mode 0 \(256x240\)$|DISPLAY WAYLAND_DISPLAY"
 )
 failed=0
 for c in "${cases[@]}"; do
-    IFS='|' read -r args want pattern <<<"$c"
+    IFS='|' read -r args want pattern unset <<<"$c"
+    without=()
+    for variable in $unset; do without+=(-u "$variable"); done
     status=0
     # A run that started the program would open its window and wait for keys: the timeout tells.
-    timeout 60 "$velmora" $args >"$work/out.txt" 2>"$work/err.txt" </dev/null || status=$?
+    timeout 60 env "${without[@]}" "$velmora" $args >"$work/out.txt" 2>"$work/err.txt" </dev/null || status=$?
     if [ "$status" -ne "$want" ]; then
         echo "velmora $args: status $status, not $want"; cat "$work/out.txt" "$work/err.txt"; failed=1; continue
     fi
@@ -102,7 +122,7 @@ grep -qx 'window = 800x600' "$conf" || fail "the command line's window is not sa
 grep -qx 'scale = integer' "$conf" || fail "the file's own scale is not saved"
 
 # Without XDG_CONFIG_HOME the file is under HOME's .config.
-mkdir "$work/home"
+mkdir -p "$work/home"
 env -u XDG_CONFIG_HOME HOME="$work/home" "$velmora" --vsync on --save-config >"$work/out.txt" 2>"$work/err.txt" ||
     fail "--save-config under HOME failed"
 grep -qx 'vsync = on' "$work/home/.config/velmora/velmora.conf" || fail "nothing saved under HOME/.config"

@@ -30,7 +30,8 @@ fail() {
 
 # Runs mode 2 with the given options for 3 s of walk, then SIGTERM; sets fps and delay.
 run() {
-    cd "$data"
+    dataCopy "$work/run"
+    cd "$work/run"
     "$velmora" --stats "$@" 2 >"$work/out.txt" 2>&1 </dev/null &
     pid=$!
     local window

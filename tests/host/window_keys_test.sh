@@ -3,10 +3,12 @@
 # them in mode 2:
 #  - F12 twice in one second writes two screenshots, each the next free velmora-NNNN.png (a file
 #    already there is kept as it is), each named by a line with its frame, each the picture at
-#    the mode's own 320x200;
+#    the mode's own 320x200, in $XDG_PICTURES_DIR/velmora and none in the data folder;
 #  - a click in the window captures the mouse, shown in the title, and Ctrl+F10 releases it;
 #  - Alt+Enter held for 1.5 s (the X server repeats it meanwhile) toggles full screen once, and
-#    full screen captures the mouse at once; pressed again, the window comes back.
+#    full screen captures the mouse at once; pressed again, the window comes back;
+#  - none of the window's own keys, nor Alt or Ctrl pressed with them, reaches the machine (the
+#    walk is recorded to see what did), while Ctrl and Alt with a key of the program's do.
 #
 #     window_keys_test.sh VELMORA DATA_DIR PICTURE_COMPARE START_VIEW_PNG
 set -euo pipefail
@@ -36,17 +38,19 @@ titleIs() { [ "$(title)" = "$1" ]; }
 geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
 geometryIs() { [ "$(geometry)" = "$1" ]; }
 managed() { [ "$(xdotool getactivewindow)" = "$window" ]; }
-screenshotLines() { [ "$(grep -Ec '^velmora: velmora-[0-9]{4}\.png shows frame [0-9]+$' "$work/out.txt")" -eq "$1" ]; }
+screenshotLines() { [ "$(grep -Ec '^velmora: .*/velmora-[0-9]{4}\.png shows frame [0-9]+$' "$work/out.txt")" -eq "$1" ]; }
 
 wmReady() { [ -e "$work/wm-ready" ]; }
 waitFor "the window manager to start" wmReady
 
-# The program's folder: the data, and a screenshot name already taken.
-mkdir "$work/run"
-ln -s "$data"/* "$work/run/"
-echo "not a picture" >"$work/run/velmora-0001.png"
+# The program's folder: copies of the data; the pictures' folder (xvfb.sh names it): a screenshot
+# name already taken.
+dataCopy "$work/run"
+shots=$XDG_PICTURES_DIR/velmora
+mkdir -p "$shots"
+echo "not a picture" >"$shots/velmora-0001.png"
 cd "$work/run"
-"$velmora" 2 >"$work/out.txt" 2>&1 </dev/null &
+"$velmora" --record "$work/keys.txt" 2 >"$work/out.txt" 2>&1 </dev/null &
 pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Velmora' | head -n 1) || fail "no window"
 read -r screen < <(xdotool getdisplaygeometry | tr ' ' x)
@@ -64,12 +68,13 @@ xdotool windowfocus --sync "$window" key F12
 sleep 0.3
 xdotool key F12
 waitFor "two screenshot lines" screenshotLines 2
-grep -Eqx 'velmora: velmora-0002\.png shows frame [0-9]+' "$work/out.txt" || fail "the first went elsewhere"
-grep -Eqx 'velmora: velmora-0003\.png shows frame [0-9]+' "$work/out.txt" || fail "the second went elsewhere"
-[ "$(cat velmora-0001.png)" = "not a picture" ] || fail "velmora-0001.png was overwritten"
+grep -Fq "velmora: $shots/velmora-0002.png shows frame " "$work/out.txt" || fail "the first went elsewhere"
+grep -Fq "velmora: $shots/velmora-0003.png shows frame " "$work/out.txt" || fail "the second went elsewhere"
+[ "$(cat "$shots/velmora-0001.png")" = "not a picture" ] || fail "velmora-0001.png was overwritten"
 for n in 0002 0003; do
-    "$compare" "velmora-$n.png" "$startView" || fail "velmora-$n.png is not the start view at 320x200"
+    "$compare" "$shots/velmora-$n.png" "$startView" || fail "velmora-$n.png is not the start view at 320x200"
 done
+if compgen -G "velmora-*.png" >/dev/null; then fail "a screenshot went into the data folder"; fi
 
 # The mouse: a click captures it, Ctrl+F10 lets it go.
 xdotool mousemove --window "$window" 400 300 click 1
@@ -91,8 +96,22 @@ changes=$(uniq "$work/geometries.txt" | wc -l)
 titleIs "Velmora - Ctrl+F10 releases the mouse" || fail "full screen did not capture the mouse"
 xdotool key alt+Return
 waitFor "the window back" geometryIs "$windowed"
+# Alt let go before Enter: Enter's release is the window's too.
+xdotool keydown alt keydown Return keyup alt keyup Return
+waitFor "full screen again" geometryIs "$screen"
+xdotool keydown alt keydown Return keyup alt keyup Return
+waitFor "the window back again" geometryIs "$windowed"
+# Alt and Ctrl with a key of the program's reach the machine.
+xdotool key ctrl+a alt+a
 
 xdotool key Escape
 waitForExit
 [ "$status" -eq 0 ] || fail "exit status $status"
+# The window's own keys and their modifiers never reached the machine: none is in the recording
+# (Enter 0x1c, F10 0x44, F12 0x58, Ctrl 0x1d, Alt 0x38), but for Ctrl and Alt with A (0x1e).
+grep -Eq '^[0-9]+ key (down|tap) 0x1e$' "$work/keys.txt" || fail "A was not recorded: $(cat "$work/keys.txt")"
+mine=$(grep -E ' 0x(1c|44|58)$' "$work/keys.txt" || true)
+[ -z "$mine" ] || fail "the window's own keys reached the machine: $mine"
+modifiers=$(grep -cE ' key (down|up|tap) 0x(1d|38)$' "$work/keys.txt" || true)
+[ "$modifiers" -eq 4 ] || fail "$modifiers Ctrl and Alt lines, not the 4 of Ctrl+A and Alt+A: $(cat "$work/keys.txt")"
 passed=1

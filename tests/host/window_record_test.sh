@@ -5,7 +5,7 @@
 # recording. The replay runner then plays the recording headless, and every F12 screenshot must
 # be the replay's picture of the frame that the program named for it (the rate strip aside).
 # Finally --play shows the recording, cut short, in the window: it ends by itself with status 0
-# on the frame after the last event.
+# on the frame after the last event. A recording on a full disk says at once that it stopped.
 #
 #     window_record_test.sh VELMORA VELMORA_REPLAY PICTURE_COMPARE DATA_DIR
 set -euo pipefail
@@ -22,11 +22,19 @@ logs="$work/run/out*.txt"
 source "$(dirname "$(readlink -f "$0")")/window_run.sh"
 source "$(dirname "$(readlink -f "$0")")/window_shots.sh"
 
+# Sends the signal (TERM, HUP) and waits for the program to end; its exit status is in $status.
+stopWith() {
+    kill -"$1" "$pid"
+    status=0
+    timeout "$waitS" tail --pid="$pid" -f /dev/null || fail "the program did not end on SIG$1"
+    wait "$pid" || status=$?
+    pid=""
+}
+
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
-# The program reads its data from the current folder and writes its screenshots there.
-mkdir "$work/run"
-ln -s "$data"/* "$work/run/"
+# The program reads its data from the current folder; its screenshots go to $XDG_PICTURES_DIR.
+dataCopy "$work/run"
 cd "$work/run"
 
 hold() {   # key seconds
@@ -66,11 +74,7 @@ screenshot out.txt
 # Each frame's events are on disk as the run goes, before it ends.
 waitUntil "the comma in the recording" grep -q ' key tap comma$\| key down comma$' walk.txt
 
-kill -TERM "$pid"
-status=0
-timeout "$waitS" tail --pid="$pid" -f /dev/null || fail "the program did not end on SIGTERM"
-wait "$pid" || status=$?
-pid=""
+stopWith TERM
 [ "$status" -eq 0 ] || fail "recording: exit status $status"
 
 # The format's number, not the program's version: a recording of any version reads the same way.
@@ -108,4 +112,41 @@ pid=""
 # The run's frames are 0 .. lastEvent + 1; --stats leaves out the first.
 grep -Eq "^velmora: $lastEvent frames in " out-play.txt ||
     fail "--play of events up to frame $lastEvent: $(grep 'frames in' out-play.txt)"
+# A closed terminal (SIGHUP) ends the walk as SIGTERM does: status 0, the recording closed with
+# its Esc line.
+"$velmora" --record hup.txt "$mode" >out-hup.txt 2>&1 </dev/null &
+pid=$!
+recordingStarted() { [ -s hup.txt ]; }
+waitUntil "the recording's first line" recordingStarted
+stopWith HUP
+[ "$status" -eq 0 ] || fail "SIGHUP: exit status $status"
+tail -n 1 hup.txt | grep -Eq '^[0-9]+ key tap esc$' || fail "the recording ended by SIGHUP has no Esc line: $(tail -n 1 hup.txt)"
+
+# A disk that fills up (a file size limit stands in for it): the window says at once, on the
+# terminal and in its title, that the recording stopped, and the run ends with status 1.
+# The limit holds for the program's own files: its output goes through a pipe to a file.
+(trap '' XFSZ; ulimit -f 0; exec "$velmora" --record full.txt "$mode") > >(cat >out-full.txt) 2>&1 </dev/null &
+pid=$!
+window=$(timeout "$waitS" xdotool search --sync --name '^Velmora' | head -n 1) || true
+[ -n "$window" ] || fail "no window appeared for the recording on a full disk"
+stoppedTitle() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "Velmora - the recording stopped" ]; }
+waitUntil "the title saying the recording stopped" stoppedTitle
+grep -qx "velmora: full.txt: the recording stopped at frame 0: File too large" out-full.txt ||
+    fail "no line saying the recording stopped: $(cat out-full.txt)"
+# F12 on the full disk names the file and the system's reason, and leaves no file behind.
+xdotool windowfocus --sync "$window" key F12
+shotRefused() {
+    grep -qx "velmora: $XDG_PICTURES_DIR/velmora/velmora-0001.png: cannot be written: File too large" out-full.txt
+}
+waitUntil "the screenshot's refusal" shotRefused
+[ -z "$(compgen -G "$XDG_PICTURES_DIR/velmora/velmora-0001.png*")" ] ||
+    fail "a screenshot file was left: $(ls "$XDG_PICTURES_DIR"/velmora/velmora-0001.png*)"
+xdotool windowfocus --sync "$window" key Escape
+status=0
+timeout "$waitS" tail --pid="$pid" -f /dev/null || fail "the full-disk recording did not end on Esc"
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 1 ] || fail "a recording that stopped: exit status $status, not 1"
+for _ in $(seq 50); do grep -q 'could not be written completely' out-full.txt && break; sleep 0.1; done
+
 passed=1

@@ -45,6 +45,7 @@ stepWaitS=60   # for one tap to show: generous, for a loaded machine and the san
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-window-replay.XXXXXX")
 source "$(dirname "$(readlink -f "$0")")/window_run.sh"
+source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
 # The replay of the same taps, one every stepFrames frames from frame 1. A tap of frame f acts in
 # frame f's movement and shows from picture f + 1; the picture of tap i is taken as the frame
@@ -55,7 +56,8 @@ for i in "${!taps[@]}"; do
     echo "$(( i * stepFrames + 1 )) key tap ${taps[$i]%%:*}" >>"$script"
 done
 frames=$(( ${#taps[@]} * stepFrames + 2 ))
-( cd "$data" && "$replay" --script "$script" --frames "$frames" --png "$work/replay" "$mode" \
+dataCopy "$work/run"
+( cd "$work/run" && "$replay" --script "$script" --frames "$frames" --png "$work/replay" "$mode" \
       >"$work/replay.txt" 2>&1 </dev/null ) || { cat "$work/replay.txt"; fail "the replay failed"; }
 frame() { printf '%s/replay/frame-%05d.png' "$work" "$1"; }
 still() {
@@ -66,9 +68,7 @@ for i in "${!taps[@]}"; do
     still $(( i * stepFrames + stepFrames )) "the view after tap $(( i + 1 )) (${taps[$i]%%:*})"
 done
 
-source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
-
-cd "$data"
+cd "$work/run"
 "$velmora" "$mode" >"$work/out.txt" 2>&1 </dev/null &
 pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Velmora$' | head -n 1) || true

@@ -2,6 +2,7 @@
 # test names its scratch folder $work and its program output files in $logs (default
 # $work/out.txt), keeps the program's pid in $pid while it runs, and sets passed=1 at its end;
 # on any other way out the program and the X server are stopped and $work is kept for a look.
+# waitForScreen (below) takes the window's own F12 pictures until one shows what a test waits for.
 xvfb=""
 pid=""
 helpers=""   # the pids of the test's other background programs (a window manager)
@@ -62,4 +63,25 @@ waitUntil() {
         [ "$SECONDS" -lt "$deadline" ] || fail "no $what after ${waitS:-60}s"
         sleep 0.1
     done
+}
+
+# Takes the window's own picture of what it shows (F12) until it matches REFERENCE in its first
+# ROWS rows ($compare names picture_compare); the last picture taken is left in FOLDER/shot.png.
+waitForScreen() {
+    local window=$1 folder=$2 rows=$3 reference=$4
+    for _ in $(seq 120); do
+        rm -f "$folder"/velmora-*.png
+        xdotool windowfocus --sync "$window" key F12 2>/dev/null || true
+        for _ in $(seq 40); do
+            compgen -G "$folder/velmora-*.png" >/dev/null && break
+            sleep 0.05
+        done
+        local shot
+        shot=$(compgen -G "$folder/velmora-*.png" | head -n 1) || { sleep 0.5; continue; }
+        sleep 0.2   # the file is written whole before its name is looked at again
+        mv "$shot" "$folder/shot.png"
+        "$compare" --rows "$rows" "$folder/shot.png" "$reference" >/dev/null 2>&1 && return 0
+        sleep 0.5
+    done
+    return 1
 }

@@ -14,7 +14,8 @@ trap 'kill "$xvfb" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; rm -rf 
 
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
-cd "$data"
+dataCopy "$work/run"
+cd "$work/run"
 "$velmora" 2 >"$work/out.txt" 2>&1 </dev/null &
 pid=$!
 

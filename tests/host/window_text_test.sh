@@ -23,37 +23,11 @@ logs="$work/*.txt"
 source "$(dirname "$(readlink -f "$0")")/window_run.sh"
 source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
-# A folder of the data files for each run: F12 writes its picture into the current folder.
-dataFolder() {
-    mkdir -p "$1"
-    for f in "$data"/*; do ln -s "$f" "$1/"; done
-}
-
-# Takes the window's own picture of what it shows (F12) until it matches REFERENCE in its first
-# ROWS rows; the last picture taken is left in FOLDER/shot.png.
-waitForScreen() {
-    local window=$1 folder=$2 rows=$3 reference=$4
-    for _ in $(seq 120); do
-        rm -f "$folder"/velmora-*.png
-        xdotool windowfocus --sync "$window" key F12 2>/dev/null || true
-        for _ in $(seq 40); do
-            compgen -G "$folder/velmora-*.png" >/dev/null && break
-            sleep 0.05
-        done
-        local shot
-        shot=$(compgen -G "$folder/velmora-*.png" | head -n 1) || { sleep 0.5; continue; }
-        sleep 0.2   # the file is written whole before its name is looked at again
-        mv "$shot" "$folder/shot.png"
-        "$compare" --rows "$rows" "$folder/shot.png" "$reference" >/dev/null 2>&1 && return 0
-        sleep 0.5
-    done
-    return 1
-}
 
 # ---- 1. the menu in the window, a key typed there, the walk, Escape ----
 run=$work/menu
-dataFolder "$run"
-(cd "$run" && exec "$velmora" </dev/null >"$work/menu-out.txt" 2>"$work/menu-err.txt") &
+dataCopy "$run"
+(cd "$run" && exec "$velmora" --shots . </dev/null >"$work/menu-out.txt" 2>"$work/menu-err.txt") &
 pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Velmora$' | head -n 1) || fail "no window appeared"
 # The first 16 text rows: report and menu; the prompt's row holds the blinking cursor.
@@ -72,12 +46,12 @@ grep -q 'Select a screen mode: 3$' "$work/menu-out.txt" || fail "the terminal di
 
 # ---- 2. a missing data file: the reason stays on the window until a key ----
 run=$work/missing
-dataFolder "$run"
+dataCopy "$run"
 rm "$run/zz.lbm"
 status=0
 (cd "$run" && "$replay" --screen-png "$work/failed.png" 2 </dev/null >"$work/replay-out.txt" 2>&1) || status=$?
 [ "$status" -eq 1 ] || fail "the replay of the missing file ended with status $status"
-(cd "$run" && exec "$velmora" 2 </dev/null >"$work/missing-out.txt" 2>"$work/missing-err.txt") &
+(cd "$run" && exec "$velmora" --shots . 2 </dev/null >"$work/missing-out.txt" 2>"$work/missing-err.txt") &
 pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Velmora$' | head -n 1) || fail "no window appeared"
 # Nine rows: the report and the message, as the replay shows them.
@@ -89,6 +63,8 @@ fi
 sleep 2
 kill -0 "$pid" 2>/dev/null || fail "the window did not stay"
 grep -q 'zz.lbm' "$work/missing-err.txt" || fail "standard error did not get the message"
+grep -Fq "the data files are read from $run (looked in $run); velmora --data DIR names another folder" \
+    "$work/missing-err.txt" || fail "standard error did not say where the data files were read from"
 xdotool windowfocus --sync "$window" key space
 waitForExit
 [ "$status" -eq 1 ] || fail "exit status $status after the key, not the program's 1"
@@ -98,9 +74,9 @@ fi
 
 # ---- 3. a failure after the title: back to the text screen ----
 run=$work/texture
-dataFolder "$run"
+dataCopy "$run"
 rm "$run/stone.lbm"
-(cd "$run" && exec "$velmora" 2 </dev/null >"$work/texture-out.txt" 2>"$work/texture-err.txt") &
+(cd "$run" && exec "$velmora" --shots . 2 </dev/null >"$work/texture-out.txt" 2>"$work/texture-err.txt") &
 pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Velmora$' | head -n 1) || fail "no window appeared"
 for _ in $(seq 600); do

@@ -4,7 +4,8 @@
 # byte the replay runner's video of the same recording (the replay's exact frames), with no part
 # file and no temporary recording left; the window's title shows the progress meanwhile. A stop
 # signal while the video is written leaves neither the video nor its part file. A video name
-# with an unknown extension is refused before any window opens.
+# with an unknown extension is refused before any window opens. A video named without a folder
+# goes to the pictures folder, never the data folder.
 #
 #     window_video_test.sh VELMORA VELMORA_REPLAY DATA_DIR
 set -euo pipefail
@@ -18,6 +19,7 @@ waitS=60            # for anything to show: generous, for a loaded machine and t
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-window-video.XXXXXX")
 logs="$work/run/out*.txt"
 source "$(dirname "$(readlink -f "$0")")/window_run.sh"
+source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
 hold() {   # key seconds
     xdotool keydown "$1"
@@ -25,20 +27,22 @@ hold() {   # key seconds
     xdotool keyup "$1"
 }
 
-mkdir "$work/run" "$work/tmp"
-ln -s "$data"/* "$work/run/"
+mkdir "$work/tmp"
+dataCopy "$work/run"
 cd "$work/run"
 # The program's own temporary recording goes here, where the test can see that it is gone.
 export TMPDIR=$work/tmp
+# A video named without a folder goes to the pictures folder, as screenshots do.
+export XDG_PICTURES_DIR=$work/pictures
+videos=$XDG_PICTURES_DIR/velmora
 
 # Refused before any window: status 2, the extension named, nothing written.
 status=0
 "$velmora" --video walk.avi "$mode" >out-bad.txt 2>&1 </dev/null || status=$?
 [ "$status" -eq 2 ] || fail "--video walk.avi: status $status"
 grep -q 'unknown extension .avi' out-bad.txt || fail "--video walk.avi: $(cat out-bad.txt)"
-[ -z "$(ls -A "$work/tmp")" ] && ! ls walk.avi* >/dev/null 2>&1 || fail "--video walk.avi left a file"
+[ -z "$(ls -A "$work/tmp")" ] && ! ls walk.avi* "$videos"/walk.avi* >/dev/null 2>&1 || fail "--video walk.avi left a file"
 
-source "$(dirname "$(readlink -f "$0")")/xvfb.sh"
 
 # A walk of the window's own, then Esc: the video is written from its recording.
 "$velmora" --record walk.txt --video walk.apng --video-size 640x480 "$mode" >out.txt 2>&1 </dev/null &
@@ -56,33 +60,36 @@ titles=""
 xdotool key Escape
 while kill -0 "$pid" 2>/dev/null; do
     title=$(xdotool getwindowname "$window" 2>/dev/null || true)
-    case "$title" in *"writing walk.apng: "*" of "*" frames"*) titles=seen ;; esac
+    case "$title" in *"writing $videos/walk.apng: "*" of "*" frames"*) titles=seen ;; esac
     sleep 0.05
 done
 waitForExit
 [ "$status" -eq 0 ] || fail "--video: exit status $status"
-[ -f walk.apng ] || fail "no walk.apng"
-[ ! -e walk.apng.part ] || fail "walk.apng.part left"
+[ -f "$videos/walk.apng" ] || fail "no walk.apng in the pictures folder"
+[ ! -e "$videos/walk.apng.part" ] || fail "walk.apng.part left"
+! ls walk.apng* >/dev/null 2>&1 || fail "a video in the data folder"
 
 "$replay" --script walk.txt --video replay.apng --video-size 640x480 >out-replay.txt 2>&1 </dev/null ||
     fail "the replay's video failed"
-cmp -s walk.apng replay.apng || fail "the window's video is not the replay's"
+cmp -s "$videos/walk.apng" replay.apng || fail "the window's video is not the replay's"
 [ "$titles" = seen ] || echo "note: the title's progress was not seen (the video was written before a look)"
 
-# Stopped while it writes: nothing is left, and the temporary recording is gone too.
-"$velmora" --video long.webm "$mode" >out-long.txt 2>&1 </dev/null &
+# Stopped while it writes: nothing is left, and the temporary recording is gone too. The walk
+# is long and the video large, so that writing it takes many seconds even on a fast machine and
+# the signal always comes while it is under way.
+"$velmora" --video long.webm --video-size 1920x1440 "$mode" >out-long.txt 2>&1 </dev/null &
 pid=$!
 window=$(timeout "$waitS" xdotool search --sync --name '^Velmora$' | head -n 1) || true
 [ -n "$window" ] || fail "no window appeared for the long walk"
 waitUntil "the walk's recording" eval 'ls "$work"/tmp/*/walk.txt >/dev/null 2>&1'
 xdotool windowfocus --sync "$window"
-hold Left 3
+hold Left 6
 xdotool key Escape
-waitUntil "long.webm.part" test -e long.webm.part
+waitUntil "long.webm.part" test -e "$videos/long.webm.part"
 kill -TERM "$pid"
 waitForExit
 [ "$status" -eq 143 ] || fail "stopped while writing: status $status"
-[ ! -e long.webm ] && [ ! -e long.webm.part ] || fail "a stopped video left $(ls long.webm*)"
-grep -q 'stopped: long.webm not written' out-long.txt || fail "no word of the stop"
+[ ! -e "$videos/long.webm" ] && [ ! -e "$videos/long.webm.part" ] || fail "a stopped video left $(ls "$videos"/long.webm*)"
+grep -Fq "stopped: $videos/long.webm not written" out-long.txt || fail "no word of the stop"
 [ -z "$(ls -A "$work/tmp")" ] || fail "the temporary recording is left: $(ls -R "$work/tmp")"
 passed=1

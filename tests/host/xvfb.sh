@@ -10,7 +10,25 @@ for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sle
 
 # What the system's display libraries keep until the process ends is not ours to report.
 export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-# The settings are the defaults: a user's own configuration file is never read, nor written.
+# The settings are the defaults: a user's own configuration file is never read, nor written; the
+# program, the X server's clients and the window manager have a home and XDG folders of the test's.
+export HOME=$work/home
 export XDG_CONFIG_HOME=$work/config
+# Screenshots go to the test's own pictures folder, never to the user's.
+export XDG_PICTURES_DIR=$work/pictures
+export XDG_DATA_HOME=$work/home/.local/share
+export XDG_STATE_HOME=$work/home/.local/state
+export XDG_CACHE_HOME=$work/home/.cache
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 # No OpenGL driver under Xvfb: the software renderer shows the same picture.
 export SDL_RENDER_DRIVER=software
+
+# Makes FOLDER the program's folder: copies of the data files, never links, so that what the
+# program writes there (screenshots, recordings) stays in the test's folder; and only the data
+# files, not the pictures or recordings a player has left beside them.
+dataCopy() {
+    mkdir -p "$1"
+    cp "$data"/resource.dat "$data"/clouds.dat "$data"/*.lbm "$data"/*.pbm "$data"/*.256 "$1"/
+}

@@ -36,6 +36,7 @@ const std::vector<Floor> kFloors = {
     {"resources",     2,     Role::Program,    false},
     {"input",         2,     Role::Program,    false},
     {"tools",         2,     Role::Generator,  true},
+    {"packaging",     2,     Role::Generator,  true},   // the manual pages' maker, a build tool
     {"display",       1,     Role::Program,    false},
     {"support",       1,     Role::Program,    false},
     {"png",           1,     Role::Library,    false},
@@ -54,9 +55,8 @@ const std::vector<Exemption> kExemptions = {
      "the divide trap's saved vector, set and taken back with the trap"},
     // Worked out once at static initialisation from what never changes.
     {"(anonymous namespace)::tables", "the sine and cosine tables, computed once at static initialisation"},
-    {"(anonymous namespace)::haveShuffle", "what the processor offers, read once at static initialisation"},
-    {"(anonymous namespace)::haveWideLookups",
-     "what the processor offers, read once at static initialisation"},
+    {"(anonymous namespace)::startUp",
+     "the kernel chosen from the processor and the environment, once at static initialisation"},
     // Scratch that every use writes before it reads.
     {"(anonymous namespace)::tile", "the frame's tile, every column written before the page reads it"},
     {"(anonymous namespace)::colouredRows",

@@ -118,6 +118,26 @@ TEST_F(KeyboardTest, KeysReachTheBiosOnlyWhileChaining)
     EXPECT_EQ(pressesOf(0x30), 1);
 }
 
+// Keys typed at the menu went to the BIOS; the walk starts without their presses.
+TEST_F(KeyboardTest, PressesTypedWhileKeysWentToTheBiosAreDroppedWhenTheLoopTakesThem)
+{
+    type({0x01, 0x81, 0x23, 0xA3, 0x23, 0xA3, 0x48});   // Esc, H twice, Up held
+    ASSERT_EQ(pressesOf(0x01), 1);
+    ASSERT_EQ(pressesOf(0x23), 2);
+    stopPassingKeysOn();
+    EXPECT_EQ(chainKeyboard, 0);
+    EXPECT_TRUE(platform::interruptsEnabled());
+    for (const uint8_t key : {0x01, 0x23, 0x48}) {
+        SCOPED_TRACE(int(key));
+        EXPECT_EQ(pressesOf(key), 0);
+    }
+    EXPECT_EQ(keyboard.keys[0x48].down, 1);   // still held
+    EXPECT_EQ(keyboard.keys[0x01].down, 0);
+    type({0x23});
+    EXPECT_EQ(pressesOf(0x23), 1);
+    chainKeyboard = 1;
+}
+
 TEST_F(KeyboardTest, InstallingTwiceKeepsTheFirstVectorAndRemovingTwiceRestoresOnce)
 {
     EXPECT_EQ(previousKeyboardHandler, biosHandler_);

@@ -1,6 +1,7 @@
 // The text screen: the BIOS's 80x25 mode, characters and attributes through the BIOS, the
 // scan-out that draws them from the registers, the cursor and blinking, and the 8x16 font.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,58 @@ TEST_F(TextModeTest, TheScanOutFollowsTheCharacterHeightWidthAndStartAddress)
     p = picture();
     EXPECT_TRUE(lit(p, 0, 0));
     EXPECT_FALSE(lit(p, 0, 16));
+}
+
+// A host may leave a text picture on show while the machine says a scan-out would give it
+// again: it must say so only when that is true, and not after any change that shows.
+TEST_F(TextModeTest, TextPictureUnchangedOnlyWhileWhatItShowsIsTheSame)
+{
+    EXPECT_FALSE(machine.textPictureUnchanged()) << "before any scan-out";
+    setMode3();
+    type("menu");
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, true},
+        {"a character", [] { putAt(3, 4, 'Q', 0x07); }, false},
+        {"its attribute", [] { putAt(3, 4, 'Q', 0x1F); }, false},
+        {"the cursor moved", [] { video(0x0200, 0, 0, 0x0A0A); }, false},
+        {"a colour on the screen", [] { setDac(7, 10, 20, 30); }, false},
+        {"an attribute palette entry", [] { writeAttribute(7, 0x3F); }, false},
+        {"the start address",
+         [this] {
+             setStartAddress(80);
+             runToRetrace();
+         },
+         false},
+        {"the cursor's blink phase",
+         [this] {
+             for (int i = 0; i < 8; ++i) {
+                 runToRetrace();
+             }
+         },
+         false},
+        {"a graphics mode", [] { setMode13(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        if (c.unchanged) {
+            // Nothing between two scan-outs of the same text screen.
+            const Picture before = picture();
+            c.make();
+            EXPECT_TRUE(machine.textPictureUnchanged());
+            EXPECT_TRUE(picture().rgb == before.rgb);
+            continue;
+        }
+        const Picture before = picture();
+        c.make();
+        EXPECT_FALSE(machine.textPictureUnchanged());
+        EXPECT_FALSE(picture().rgb == before.rgb) << "the change does not show: a case that proves nothing";
+    }
+    EXPECT_FALSE(machine.textPictureUnchanged()) << "after a graphics scan-out";
 }
 
 TEST_F(TextModeTest, TeletypeMovesTheCursorWrapsAndScrolls)

@@ -18,10 +18,12 @@
 #include "raycast/wrap.h"
 #include "render/drawers.h"
 #include "render/floor.h"
+#include "render/kernels.h"
 #include "render/sky.h"
 #include "render/slice.h"
 #include "resources/resource.h"
 #include "tests/common/files.h"
+#include "tests/render/kernel_cases.h"
 #include "tests/render/scene.h"
 #include "world/player.h"
 #include "world/state.h"
@@ -162,9 +164,13 @@ Frames bothFrames(const Scene& s)
     updateHeading();
     updateEyeHeight();
     Frames frames;
+    // The straightforward composition with the plain loops, castColumns with the kernel under test.
+    const Kernel kernel = activeKernel;
+    selectKernel(Kernel::Plain);
     fillWindow(kFill);
     straightforwardFrame();
     frames.expected = windowBytes(s);
+    selectKernel(kernel);
     fillWindow(kFill);
     castColumns();
     frames.got = windowBytes(s);
@@ -177,7 +183,21 @@ struct Mode {
 constexpr Mode kModes[] = {{256, 240}, {256, 256}, {320, 200}, {320, 240},
                            {360, 270}, {360, 360}, {400, 300}};
 
-TEST(Composition, EveryPoseGivesTheBytesOfTheStraightforwardOne)
+// Every kernel this processor has, each against the straightforward composition drawn with the
+// plain loops. The kernel is chosen after the scene is made: making it resets the program.
+class CompositionKernels : public testing::TestWithParam<Kernel> {
+protected:
+    void SetUp() override
+    {
+        if (!kernelAvailable(GetParam())) {
+            GTEST_SKIP() << kit::lacking(GetParam());
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Composition, CompositionKernels, testing::ValuesIn(kKernels), kit::kernelCaseName);
+
+TEST_P(CompositionKernels, EveryPoseGivesTheBytesOfTheStraightforwardOne)
 {
     const kit::TempDir dir;
     const kit::InDirectory inDir(dir.path());
@@ -187,6 +207,7 @@ TEST(Composition, EveryPoseGivesTheBytesOfTheStraightforwardOne)
     std::uniform_int_distribution<int> any16(0, 0xFFFF);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     Scene s(320, 200);
+    const kit::KernelScope kernel(GetParam());
     loadSky();
     int differing = 0;
     int seeThroughPoses = 0;
@@ -223,9 +244,6 @@ TEST(Composition, EveryPoseGivesTheBytesOfTheStraightforwardOne)
             break;
         }
         s.setPose(x, y, static_cast<Angle>(any16(random)), any16(random));
-        // A third of the poses with the drawers' plain loops, where the processor has the wide
-        // lookups at all.
-        useWideLookups(pose % 3 != 2);
         const Frames frames = bothFrames(s);
         if (frames.got != frames.expected) {
             ++differing;
@@ -237,7 +255,7 @@ TEST(Composition, EveryPoseGivesTheBytesOfTheStraightforwardOne)
         seeThroughPoses +=
             std::any_of(columnBuffer.begin(), columnBuffer.end(), [](uint8_t b) { return b != 0; });
     }
-    useWideLookups(true);
+    EXPECT_EQ(activeKernel, GetParam()) << "the poses ran with another kernel";
     // The poses met see-through and mirror faces, or the comparison proves little.
     EXPECT_GT(seeThroughPoses, kPoses / 10) << seeThroughPoses;
 }

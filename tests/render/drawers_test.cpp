@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "raycast/view.h"
 #include "resources/bitmap.h"
 #include "resources/resource.h"
+#include "tests/render/kernel_cases.h"
 #include "tests/render/scene.h"
 #include "world/player.h"
 #include "world/state.h"
@@ -294,14 +296,14 @@ uint8_t patchyTexel(int u, int v)
     return static_cast<uint8_t>(((v * (u % 7 + 1) / 9) % 3 == 0) ? 0 : 1 + (u + v) % 200);
 }
 
-// Each case with the 64-row lookups where the processor has them and with the plain loops, from
-// textures shorter and taller than one lookup.
+// Each case with every kernel this processor has, from textures shorter and taller than one
+// lookup block.
 struct DrawerCase {
-    bool wide;
+    Kernel kernel;
     uint16_t textureRows;
     friend void PrintTo(const DrawerCase& c, std::ostream* out)
     {
-        *out << (c.wide ? "wide" : "plain") << " lookups, " << c.textureRows << " texture rows";
+        *out << kernelName(c.kernel) << " kernel, " << c.textureRows << " texture rows";
     }
 };
 
@@ -309,19 +311,29 @@ class DrawerCases : public DrawersTest, public testing::WithParamInterface<Drawe
 protected:
     void SetUp() override
     {
-        if (useWideLookups(GetParam().wide) != GetParam().wide) {
-            GTEST_SKIP() << "this processor has no AVX-512 VBMI";
+        kernel.emplace(GetParam().kernel);
+        if (kernel->skip()) {
+            GTEST_SKIP() << kit::lacking(GetParam().kernel);
         }
     }
-    void TearDown() override { useWideLookups(true); }
+    std::optional<kit::KernelScope> kernel;
     OwnTexture patchy{64, GetParam().textureRows, patchyTexel};
 };
 
-INSTANTIATE_TEST_SUITE_P(Drawers, DrawerCases,
-                         testing::Values(DrawerCase{true, 64}, DrawerCase{true, 37}, DrawerCase{true, 100},
-                                         DrawerCase{false, 64}, DrawerCase{false, 37}),
+std::vector<DrawerCase> drawerCases()
+{
+    std::vector<DrawerCase> cases;
+    for (const Kernel kernel : kKernels) {
+        for (const uint16_t rows : {64, 37, 100, 16, 5}) {
+            cases.push_back({kernel, rows});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawers, DrawerCases, testing::ValuesIn(drawerCases()),
                          [](const testing::TestParamInfo<DrawerCase>& info) {
-                             return std::string(info.param.wide ? "wide" : "plain") + "_" +
+                             return std::string(kernelName(info.param.kernel)) + "_" +
                                     std::to_string(info.param.textureRows);
                          });
 

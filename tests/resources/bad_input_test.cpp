@@ -154,8 +154,30 @@ TEST(BadInput, MessageAndExitStatus)
          "resource.dat: entry 0 cannot be read\n", 1},
         {"file name of 70 characters", Loader::List, {}, list("8", 8, {{2, "64 64 0 " + longName}}),
          "resource.dat: entry 2: the file name " + longName + " is longer than 69 characters\n", 1},
+        {"file name with an escape sequence", Loader::List, {}, list("8", 8, {{1, "64 64 0 \x1b]0;owned\x07.lbm"}}),
+         "resource.dat: entry 1: the file name \\x1B]0;owned\\x07.lbm holds bytes outside printable ASCII\n", 1},
         {"bad bitmap in the list", Loader::List, truncated(good, 10),
-         list("8", 8, {{6, "64 64 0 {dir}/bad.lbm"}}), "IffStream: unexpected EOF\n", 1},
+         list("8", 8, {{6, "64 64 0 {dir}/bad.lbm"}}), "IffStream: {dir}/bad.lbm: unexpected EOF\n", 1},
+        // A short BMHD would take its fields from the next chunk's header ("BODY" as a size).
+        {"BMHD of 0 bytes", Loader::Bitmap,
+         iffFile("PBM ", {{"BMHD", {}}, {"BODY", Bytes(16, 1)}}), "",
+         "{dir}/bad.lbm: BMHD chunk of 0 bytes, shorter than the 20 of a bitmap header\n", 1},
+        {"BMHD of 7 bytes", Loader::Bitmap,
+         iffFile("PBM ", {{"BMHD", Bytes(7, 0)}, {"BODY", Bytes(16, 1)}}), "",
+         "{dir}/bad.lbm: BMHD chunk of 7 bytes, shorter than the 20 of a bitmap header\n", 1},
+        {"BMHD of 19 bytes", Loader::Bitmap,
+         iffFile("PBM ", {{"BMHD", truncated(bmhdBytes(4, 4, 0), 19)}, {"BODY", Bytes(16, 1)}}), "",
+         "{dir}/bad.lbm: BMHD chunk of 19 bytes, shorter than the 20 of a bitmap header\n", 1},
+        {"form longer than its file, every chunk whole", Loader::Bitmap,
+         [&] {
+             Bytes f = good;
+             const uint32_t formLength = (uint32_t{f[4]} << 24 | uint32_t{f[5]} << 16 | uint32_t{f[6]} << 8 | f[7]) + 8;
+             for (int i = 0; i < 4; ++i) {
+                 f[4 + i] = static_cast<uint8_t>(formLength >> (24 - 8 * i));
+             }
+             return f;
+         }(),
+         "", "IffStream: {dir}/bad.lbm: unexpected EOF\n", 1},
     };
     // clang-format on
     for (const BadInput& c : cases) {

@@ -95,6 +95,9 @@ TEST_F(IffTest, IdTextAndBigEndianLongs)
 {
     EXPECT_STREQ(idText(0x424F4459), "BODY");
     EXPECT_STREQ(idText(kIdPbm), "PBM ");
+    // An id from a file reaches the terminal: no escape sequence gets through.
+    EXPECT_STREQ(idText(0x1B5B324A), "\\x1B[2J");
+    EXPECT_STREQ(idText(0x00FF7F41), "\\x00\\xFF\\x7FA");
     IffStream s(dir.write("long.iff", iffFile("TEST", {{"NUMS", {0x12, 0x34, 0x56, 0x78}}})).c_str());
     s.nextChunk();
     EXPECT_EQ(s.readLong(), 0x12345678u);
@@ -115,7 +118,7 @@ TEST_F(IffTest, TruncatedChunkHeader)
         });
         EXPECT_EQ(e.status, 1);
         EXPECT_FALSE(e.abnormal);
-        EXPECT_EQ(e.stderrText, "IffStream: unexpected EOF\n");
+        EXPECT_EQ(e.stderrText, "IffStream: " + name + ": unexpected EOF\n");
     }
 }
 
@@ -132,7 +135,7 @@ TEST_F(IffTest, EndMetBeforeASeekIsStillReported)
         s.nextChunk();
     });
     EXPECT_EQ(e.status, 1);
-    EXPECT_EQ(e.stderrText, "IffStream: unexpected EOF\n");
+    EXPECT_EQ(e.stderrText, "IffStream: " + name + ": unexpected EOF\n");
 }
 
 }   // namespace

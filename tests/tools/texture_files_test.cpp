@@ -3,6 +3,7 @@
 // texture on its wall in a replay frame.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -291,6 +292,15 @@ TEST_F(TextureFiles, BadInputIsNamedAndLeavesNoOutput)
     temp_.write("colourless.lbm",
                 kit::iffFile("PBM ", {{"BMHD", kit::bmhdBytes(2, 2, 0)}, {"BODY", Bytes(4, 1)}}));
     fs::create_directories(dir_ / "taken.png");
+    Bytes longForm = readFile(path("pal.lbm"));
+    const uint32_t formLength = (uint32_t{longForm[4]} << 24 | uint32_t{longForm[5]} << 16 |
+                                 uint32_t{longForm[6]} << 8 | longForm[7]) +
+                                8;
+    for (int i = 0; i < 4; ++i) {
+        longForm[4 + i] = static_cast<uint8_t>(formLength >> (24 - 8 * i));
+    }   // a FORM 8 bytes longer than its file
+    temp_.write("long.lbm", longForm);
+    temp_.write("shortheader.lbm", kit::iffFile("PBM ", {{"BMHD", Bytes(7, 0)}, {"BODY", Bytes(4, 1)}}));
 
     const struct {
         std::string arguments;
@@ -311,7 +321,10 @@ TEST_F(TextureFiles, BadInputIsNamedAndLeavesNoOutput)
         {"export anim.lbm out.png", "anim.lbm", "not a valid IFF bitmap", "out.png"},
         {"export bodiless.lbm out.png", "bodiless.lbm", "no BODY", "out.png"},
         {"export good.png out.png", "good.png", "not a proper IFF", "out.png"},
-        {"export pal.lbm taken.png", "taken.png", "cannot be written", "taken.png"},
+        {"export long.lbm out.png", "long.lbm: unexpected EOF", "long.lbm", "out.png"},
+        {"export shortheader.lbm out.png", "shortheader.lbm", "BMHD chunk of 7 bytes", "out.png"},
+        {"export pal.lbm taken.png", "taken.png", "is a directory, not a regular file", "taken.png"},
+        {"import good.png taken.png", "taken.png", "is a directory, not a regular file", "taken.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -321,6 +334,43 @@ TEST_F(TextureFiles, BadInputIsNamedAndLeavesNoOutput)
         EXPECT_FALSE(fs::is_regular_file(dir_ / c.output));
         EXPECT_FALSE(fs::exists(dir_ / (c.output + ".part")));
     }
+}
+
+// What stands at the output's name, or at the name of the file written beside it, is never written
+// through nor replaced unless it is a regular file.
+TEST_F(TextureFiles, OutputsGoNeitherThroughALinkNorOverWhatIsNotAFile)
+{
+    writePng("good.png", 2, 2, Bytes(16, 255));
+    const std::string victim = temp_.write("victim", std::string("mine"));
+    fs::create_symlink("victim", dir_ / "link.lbm");
+    fs::create_symlink("victim", dir_ / "planted.lbm.part");
+    fs::create_symlink("victim", dir_ / "planted.png.part");
+    ASSERT_EQ(::mkfifo(path("fifo.lbm").c_str(), 0600), 0);
+
+    const struct {
+        std::string arguments;
+        int status;
+        std::string what;   // in the message, for a refusal
+        std::string output;
+        fs::file_type left;   // what stands at the output's name afterwards
+    } cases[] = {
+        {"import good.png link.lbm", 1, "link.lbm: is a symbolic link, not a regular file", "link.lbm",
+         fs::file_type::symlink},
+        {"import good.png fifo.lbm", 1, "fifo.lbm: is a FIFO, not a regular file", "fifo.lbm",
+         fs::file_type::fifo},
+        {"export pal.lbm link.lbm", 1, "link.lbm: is a symbolic link", "link.lbm", fs::file_type::symlink},
+        {"import good.png planted.lbm", 0, "", "planted.lbm", fs::file_type::regular},
+        {"export planted.lbm planted.png", 0, "", "planted.png", fs::file_type::regular},
+    };
+    temp_.write("pal.lbm", tools::encodeBitmap(tools::Image(2, 2), tools::gamePalette(), {}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(run(c.arguments), c.status) << errors_;
+        EXPECT_NE(errors_.find(c.what), std::string::npos) << errors_;
+        EXPECT_EQ(fs::symlink_status(dir_ / c.output).type(), c.left);
+        EXPECT_EQ(readFile(victim), Bytes({'m', 'i', 'n', 'e'}));
+    }
+    EXPECT_TRUE(fs::is_symlink(dir_ / "planted.lbm.part"));
 }
 
 TEST_F(TextureFiles, BadUseIsStatusTwoWithTheUsage)

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync, rmSync, symlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -31,6 +31,13 @@ test('page server', { timeout: 60_000 }, async (t) => {
     writeFileSync(join(site, 'index.html'), '<p>page</p>');
     writeFileSync(join(site, 'velmora.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d]));
     writeFileSync(join(top, 'secret.txt'), 'not to be served');
+    mkdirSync(join(top, 'outside'));
+    writeFileSync(join(top, 'outside', 'secret.txt'), 'not to be served');
+    // Links out of the folder, to a file and to a folder, and one that stays inside.
+    symlinkSync(join(top, 'secret.txt'), join(site, 'linked.txt'));
+    symlinkSync('../secret.txt', join(site, 'sub', 'relative.txt'));
+    symlinkSync(join(top, 'outside'), join(site, 'outside'));
+    symlinkSync('index.html', join(site, 'home.html'));
     const server = spawn(process.execPath, [serve, site, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
     t.after(() => { server.kill('SIGTERM'); rmSync(top, { recursive: true, force: true }); });
     const address = await new Promise((done) => {
@@ -56,6 +63,10 @@ test('page server', { timeout: 60_000 }, async (t) => {
         ['/sub/..%2f..%2fsecret.txt', 404],
         ['/%00', 404],
         ['/%zz', 400],
+        ['/linked.txt', 404],
+        ['/sub/relative.txt', 404],
+        ['/outside/secret.txt', 404],
+        ['/home.html', 200, 'text/html; charset=utf-8', '<p>page</p>'],
     ];
     for (const [path, status, type, body] of cases) {
         const got = await get(address, path);

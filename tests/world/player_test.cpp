@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -84,10 +85,14 @@ protected:
         }
     }
 
+    // As the interrupt does: a key that goes down counts a press.
     void hold(std::initializer_list<uint8_t> codes)
     {
         for (uint8_t code : codes) {
-            keyboard.keys[code].down = 1;
+            if (keyboard.keys[code].down == 0) {
+                keyboard.keys[code].down = 1;
+                ++keyboard.keys[code].presses;
+            }
         }
     }
 
@@ -704,24 +709,82 @@ TEST_F(Player, EyeHeightStaysInRangeHoweverLongHeld)
     }
 }
 
-TEST_F(Player, DisplayTogglesActEveryFrameWhileHeld)
+// A human press lasts several frames: the toggles and the half turn act once for it, the keys
+// that turn or resize act in every frame it is held. Each press goes through the interrupt, with
+// the keyboard's repeats while held, then one frame after the release.
+TEST_F(Player, TogglesActOncePerPressAndOtherKeysInEveryFrameHeld)
+{
+    installKeyboardHandler();
+    chainKeyboard = 0;
+    constexpr int16_t kStartFlags = kShowFloor | kShowSky;
+    const struct {
+        const char* what;
+        uint8_t key;
+        bool perPress;
+        int16_t flag;     // toggled by one act
+        int32_t turn;     // turned by one act
+        int16_t resize;   // view steps of one act
+    } keys[] = {
+        {"F", kF, true, kShowFloor, 0, 0},       {"S", kS, true, kShowSky, 0, 0},
+        {"H", kH, true, kShowHelp, 0, 0},        {"keypad 5", kPad5, true, 0, 0x8000, 0},
+        {"keypad 4", kLeft, false, 0, 0x800, 0}, {"keypad 7", kHome, false, 0, 0x40, 0},
+        {"comma", kComma, false, 0, 0, -1},
+    };
+    for (const auto& k : keys) {
+        for (const int held : {1, 2, 8, 9}) {
+            for (const int presses : {1, 2}) {
+                SCOPED_TRACE(std::string(k.what) + ", " + std::to_string(presses) + " presses held " +
+                             std::to_string(held) + " frames each");
+                releaseAll();
+                place(kMid, kMid, 0);
+                displayFlags = kStartFlags;
+                viewSizeSteps = 0;
+                for (int p = 0; p < presses; ++p) {
+                    rig.machine.keyboardInput(k.key);
+                    frame();
+                    for (int i = 1; i < held; ++i) {
+                        rig.machine.keyboardInput(k.key);   // the keyboard's repeat
+                        frame();
+                    }
+                    rig.machine.keyboardInput(static_cast<uint8_t>(k.key | 0x80));
+                    frame();
+                }
+                const int acts = k.perPress ? presses : presses * held;
+                EXPECT_EQ(displayFlags, acts % 2 == 1 ? kStartFlags ^ k.flag : kStartFlags);
+                EXPECT_EQ(playerAngle, static_cast<Angle>(acts * k.turn));
+                EXPECT_EQ(viewSizeSteps, acts * k.resize);
+            }
+        }
+    }
+    // Two presses between two frames are two acts.
+    releaseAll();
+    place(kMid, kMid, 0);
+    for (const uint8_t code :
+         {kPad5, uint8_t(kPad5 | 0x80), kPad5, uint8_t(kPad5 | 0x80), kH, uint8_t(kH | 0x80)}) {
+        rig.machine.keyboardInput(code);
+    }
+    displayFlags = kStartFlags;
+    frame();
+    EXPECT_EQ(playerAngle, 0);
+    EXPECT_EQ(displayFlags, kStartFlags | kShowHelp);
+    removeKeyboardHandler();
+    chainKeyboard = 1;
+}
+
+// Toggling the floor or the sky rebuilds their row table at the next eye-height update.
+TEST_F(Player, FloorAndSkyTogglesRebuildTheirRows)
 {
     const struct {
         uint8_t key;
-        int16_t flag;
         bool rebuildsRows;
-    } cases[] = {{kF, kShowFloor, true}, {kS, kShowSky, true}, {kH, kShowHelp, false}};
+    } cases[] = {{kF, true}, {kS, true}, {kH, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.key));
         releaseAll();
-        displayFlags = kShowFloor | kShowSky;
-        hold({c.key});
-        for (int i = 1; i <= 4; ++i) {
-            lastEyeHeight = eyeHeight;
-            frame();
-            EXPECT_EQ(displayFlags, (kShowFloor | kShowSky) ^ (i % 2 == 1 ? c.flag : 0));
-            EXPECT_EQ(lastEyeHeight, c.rebuildsRows ? eyeHeight - 1 : eyeHeight);
-        }
+        keyboard.keys[c.key].presses = 1;
+        lastEyeHeight = eyeHeight;
+        frame();
+        EXPECT_EQ(lastEyeHeight, c.rebuildsRows ? eyeHeight - 1 : eyeHeight);
     }
 }
 
