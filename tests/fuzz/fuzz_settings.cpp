@@ -69,11 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         }
         const size_t eq = line.find(" = ");
-        asArguments.push_back("--" + line.substr(0, eq) + "=" + line.substr(eq + 3));
+        std::string name = line.substr(0, eq);
+        // "bind HOSTKEY = PC" is --bind=HOSTKEY=PC: the host key is part of the file's key.
+        if (name.compare(0, 5, "bind ") == 0) {
+            name.replace(4, 1, "=");
+        }
+        asArguments.push_back("--" + name + "=" + line.substr(eq + 3));
     }
     host::Options fromArguments;
     const host::ParseResult again = host::parseCommandLine(asArguments, fromArguments);
-    if (again.action != host::Action::Run || !sameSettings(fromArguments, options)) {
+    if (again.action != host::Action::Run || !sameSettings(fromArguments, options) ||
+        host::configText(fromArguments) != saved) {
         fuzz::finding("the saved settings as arguments give other settings");
     }
     return 0;
