@@ -37,15 +37,17 @@ struct FormatInfo {
     const char* encoder;
     AVPixelFormat pixels;
     AVRational timeBase;   // the container's tick (APNG keeps a frame's length as a fraction of 16-bit terms)
+    int stepTicks;         // the shortest frame players show as written, in ticks
 };
 
 // clang-format off
 constexpr std::array<FormatInfo, 5> kFormats{{
-    {VideoFormat::WebM, ".webm", "WebM", "webm", "libvpx-vp9",   AV_PIX_FMT_YUV420P, {1, 1000}},
-    {VideoFormat::Mp4,  ".mp4",  "MP4",  "mp4",  "libx264",      AV_PIX_FMT_YUV420P, {1, 90000}},
-    {VideoFormat::Gif,  ".gif",  "GIF",  "gif",  "gif",          AV_PIX_FMT_PAL8,    {1, 100}},
-    {VideoFormat::Apng, ".apng", "APNG", "apng", "apng",         AV_PIX_FMT_RGB24,   {1, 60000}},
-    {VideoFormat::WebP, ".webp", "WebP", "webp", "libwebp_anim", AV_PIX_FMT_RGB32,   {1, 1000}},
+    {VideoFormat::WebM, ".webm", "WebM", "webm", "libvpx-vp9",   AV_PIX_FMT_YUV420P, {1, 1000},  1},
+    {VideoFormat::Mp4,  ".mp4",  "MP4",  "mp4",  "libx264",      AV_PIX_FMT_YUV420P, {1, 90000}, 1},
+    // Browsers and FFmpeg show a GIF frame of 0 or 10 ms for 100 ms: 20 ms is the shortest.
+    {VideoFormat::Gif,  ".gif",  "GIF",  "gif",  "gif",          AV_PIX_FMT_PAL8,    {1, 100},   2},
+    {VideoFormat::Apng, ".apng", "APNG", "apng", "apng",         AV_PIX_FMT_RGB24,   {1, 60000}, 1},
+    {VideoFormat::WebP, ".webp", "WebP", "webp", "libwebp_anim", AV_PIX_FMT_RGB32,   {1, 1000},  1},
 }};
 // clang-format on
 
@@ -61,11 +63,12 @@ std::string ffmpegError(int code)
     return text;
 }
 
-// The container's tick nearest to t nanoseconds.
-int64_t ticksOf(uint64_t t, AVRational timeBase)
+// The start of the format's step nearest to t nanoseconds, in the container's ticks.
+int64_t ticksOf(uint64_t t, const FormatInfo& f)
 {
-    return av_rescale_rnd(static_cast<int64_t>(t), timeBase.den,
-                          static_cast<int64_t>(timeBase.num) * 1000000000, AV_ROUND_NEAR_INF);
+    const int64_t step = f.stepTicks;
+    return step * av_rescale_rnd(static_cast<int64_t>(t), f.timeBase.den,
+                                 static_cast<int64_t>(f.timeBase.num) * 1000000000 * step, AV_ROUND_NEAR_INF);
 }
 
 // The folder a path is in, for messages: "." for a bare name.
@@ -352,8 +355,10 @@ bool parseVideoSize(const std::string& text, int& width, int& height, std::strin
 
 uint64_t videoTimeStepNs(VideoFormat format)
 {
-    const AVRational tb = info(format).timeBase;
-    return tb.den >= 10000 ? 0 : static_cast<uint64_t>(1000000000LL * tb.num / tb.den);
+    const FormatInfo& f = info(format);
+    return f.timeBase.den >= 10000
+               ? 0
+               : static_cast<uint64_t>(1000000000LL * f.timeBase.num * f.stepTicks / f.timeBase.den);
 }
 
 std::string videoRateNote(VideoFormat format, double frameRateHz)
@@ -370,10 +375,11 @@ std::string videoRateNote(VideoFormat format, double frameRateHz)
     const auto shortTicks = static_cast<uint64_t>(std::floor(ticks));
     char text[200];
     if (shortTicks == 0) {
-        std::snprintf(text, sizeof text,
-                      "%s keeps frame times in steps of %g ms, longer than a frame at %.2f Hz: frames close "
-                      "together share a step and last one step",
-                      info(format).name, static_cast<double>(step) / 1e6, frameRateHz);
+        std::snprintf(
+            text, sizeof text,
+            "%s keeps frame times in steps of %g ms, longer than a frame at %.2f Hz: each step shows "
+            "the last frame that starts nearest it (%g Hz)",
+            info(format).name, static_cast<double>(step) / 1e6, frameRateHz, 1e9 / static_cast<double>(step));
     } else {
         std::snprintf(text, sizeof text,
                       "%s keeps frame times in steps of %g ms, not %.2f Hz: each frame starts at the nearest "
@@ -564,11 +570,12 @@ bool VideoWriter::addFrame(const uint32_t* rgb, uint64_t timeNs, std::string& er
     } else if (timeNs <= s.firstNs) {
         return s.fail(error, "frame times out of order");
     }
-    const AVRational tb = s.encoder->time_base;
-    int64_t pts = ticksOf(timeNs - s.firstNs, tb);
+    const int64_t pts = ticksOf(timeNs - s.firstNs, info(s.format));
     if (s.pendingPts >= 0) {
-        // Two frames within one tick of the container share it: the later starts a tick on.
-        pts = std::max(pts, s.pendingPts + 1);
+        if (pts <= s.pendingPts) {
+            // Two frames nearest one step: the later is the one the step shows.
+            return s.convert(rgb, error);
+        }
         if (!s.sendPending(pts, error)) {
             return false;
         }
@@ -589,8 +596,8 @@ bool VideoWriter::finish(uint64_t endNs, std::string& error)
     if (s.pendingPts < 0) {
         return s.fail(error, "no frames");
     }
-    const int64_t end = endNs > s.firstNs ? ticksOf(endNs - s.firstNs, s.encoder->time_base) : 0;
-    if (!s.sendPending(std::max(end, s.pendingPts + 1), error)) {
+    const int64_t end = endNs > s.firstNs ? ticksOf(endNs - s.firstNs, info(s.format)) : 0;
+    if (!s.sendPending(std::max<int64_t>(end, s.pendingPts + info(s.format).stepTicks), error)) {
         return false;
     }
     const int flushed = avcodec_send_frame(s.encoder, nullptr);

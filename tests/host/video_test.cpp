@@ -44,22 +44,19 @@ struct Decoded {
     std::vector<std::vector<uint32_t>> frames;   // exact formats: 0x00RRGGBB
     std::vector<std::vector<uint8_t>> planes;    // 4:2:0 formats: Y, U and V
     size_t count() const { return frames.size() + planes.size(); }
-    double seconds = 0;   // the end of the last frame
+    std::vector<double> starts;   // each frame's start, in seconds
+    double seconds = 0;           // the end of the last frame
 };
 
 Decoded decode(const fs::path& path)
 {
     Decoded d;
     AVFormatContext* in = nullptr;
-    AVDictionary* options = nullptr;
-    // A GIF's frame delays as the file has them: 10 ms stays 10 ms.
-    av_dict_set(&options, "min_delay", "0", 0);
-    if (avformat_open_input(&in, path.c_str(), nullptr, &options) < 0) {
-        av_dict_free(&options);
+    // With the demuxers' own defaults, as players read them: a GIF frame of 10 ms lasts 100 ms.
+    if (avformat_open_input(&in, path.c_str(), nullptr, nullptr) < 0) {
         d.error = "cannot open " + path.string();
         return d;
     }
-    av_dict_free(&options);
     AVCodecContext* decoder = nullptr;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
@@ -74,6 +71,7 @@ Decoded decode(const fs::path& path)
         d.format = static_cast<AVPixelFormat>(f->format);
         d.colorspace = f->colorspace;
         d.range = f->color_range;
+        d.starts.push_back(static_cast<double>(f->best_effort_timestamp) * timeBase.num / timeBase.den);
         if (d.format == AV_PIX_FMT_YUV420P) {
             // 4:2:0 as it was coded: the planes one after the other.
             std::vector<uint8_t> planes;
@@ -216,6 +214,7 @@ struct VideoRow {
     // the picture in 4:2:0.
     bool exact;
     host::ScaleMode scale;
+    int stepMs = 0;   // a frame time the format keeps longer than a frame, or 0
 };
 
 void PrintTo(const VideoRow& row, std::ostream* out)
@@ -227,10 +226,10 @@ constexpr int kFrames = 40;
 
 // clang-format off
 const VideoRow kVideoRows[] = {
-    {".gif",  "2", 70.09, "",          960, 720, true,  host::ScaleMode::Nearest},
+    {".gif",  "2", 70.09, "",          960, 720, true,  host::ScaleMode::Nearest, 20},
     {".apng", "2", 70.09, "",          960, 720, true,  host::ScaleMode::Sharp},
     {".apng", "6", 91.5,  "1200x900",  1200, 900, true, host::ScaleMode::Sharp},
-    {".GIF",  "6", 91.5,  "640x480",   640, 480, true,  host::ScaleMode::Nearest},
+    {".GIF",  "6", 91.5,  "640x480",   640, 480, true,  host::ScaleMode::Nearest, 20},
     {".webm", "2", 70.09, "",          960, 720, false, host::ScaleMode::Sharp},
     {".mp4",  "2", 70.09, "",          960, 720, false, host::ScaleMode::Sharp},
     {".mp4",  "6", 91.5,  "640x480",   640, 480, false, host::ScaleMode::Sharp},
@@ -265,7 +264,23 @@ TEST_P(Video, EveryFrameAsTheRunnerDrewItForAsLongAsTheRunShowedIt)
     ASSERT_EQ(got.error, "");
     ASSERT_EQ(got.width, row.width);
     ASSERT_EQ(got.height, row.height);
-    ASSERT_EQ(got.count(), static_cast<size_t>(kFrames));
+    // The run's frame each step of the video shows: every frame, or where the format's step is
+    // longer than a frame, the last one that starts nearest the step.
+    std::vector<std::pair<long, int>> shown;   // step, run frame
+    for (int j = 0; j < kFrames; ++j) {
+        const long step = row.stepMs == 0 ? j : std::lround(j * 1000.0 / row.rateHz / row.stepMs);
+        if (!shown.empty() && shown.back().first == step) {
+            shown.back().second = j;
+        } else {
+            shown.emplace_back(step, j);
+        }
+    }
+    ASSERT_EQ(got.count(), shown.size());
+    ASSERT_EQ(got.starts.size(), shown.size());
+    for (size_t k = 0; row.stepMs != 0 && k < shown.size(); ++k) {
+        EXPECT_NEAR(got.starts[k] - got.starts[0], shown[k].first * row.stepMs / 1000.0, 1e-6)
+            << "frame " << k;
+    }
     if (!row.exact) {
         ASSERT_EQ(got.format, AV_PIX_FMT_YUV420P);
         EXPECT_EQ(got.colorspace, AVCOL_SPC_BT709);
@@ -274,8 +289,9 @@ TEST_P(Video, EveryFrameAsTheRunnerDrewItForAsLongAsTheRunShowedIt)
     const double seconds = kFrames / row.rateHz;
     EXPECT_NEAR(got.seconds, seconds, 1.0 / row.rateHz) << run.output;
 
-    for (int k = 0; k < kFrames; ++k) {
-        const std::vector<uint32_t> want = expectedFrame(pngs, k, row.scale, row.width, row.height);
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const std::vector<uint32_t> want =
+            expectedFrame(pngs, shown[k].second, row.scale, row.width, row.height);
         ASSERT_EQ(want.size(), static_cast<size_t>(row.width) * row.height);
         if (row.exact) {
             size_t differ = 0;
