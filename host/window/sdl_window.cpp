@@ -117,15 +117,39 @@ void SdlWindow::show(const platform::Picture& picture)
     int w = 0;
     int h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    if (presented_ && w == presentedWidth_ && h == presentedHeight_ &&
-        picture.width == presentedPicture_.width && picture.height == presentedPicture_.height &&
-        picture.rgb == presentedPicture_.rgb) {
+    // The picture on show again, at the same window size, needs nothing; one that changed in a
+    // few rows (the rate's digits, the text cursor) is scaled and sent again there alone.
+    const bool sameSizes = presented_ && w == presentedWidth_ && h == presentedHeight_ &&
+                           picture.width == presentedPicture_.width &&
+                           picture.height == presentedPicture_.height;
+    const Rows changed = sameSizes ? changedRows(picture, presentedPicture_) : Rows{0, picture.height};
+    if (changed.empty()) {
         return;
     }
     const Area area = pictureArea(scale_, picture.width, picture.height, w, h);
     if (area.w <= 0 || area.h <= 0) {
         return;
     }
+    const Rows rows =
+        sameSizes ? scaler_.rowsShowing(scale_, picture.height, area.h, changed) : Rows{0, area.h};
+    if (!showWithRenderer(picture, area, rows)) {
+        return;
+    }
+    if (sameSizes) {
+        const auto first = static_cast<ptrdiff_t>(changed.begin) * picture.width;
+        const auto last = static_cast<ptrdiff_t>(changed.end) * picture.width;
+        std::copy(picture.rgb.begin() + first, picture.rgb.begin() + last,
+                  presentedPicture_.rgb.begin() + first);
+    } else {
+        presentedPicture_ = picture;
+    }
+    presentedWidth_ = w;
+    presentedHeight_ = h;
+    presented_ = true;
+}
+
+bool SdlWindow::showWithRenderer(const platform::Picture& picture, const Area& area, Rows rows)
+{
     if (texture_ == nullptr || textureWidth_ != area.w || textureHeight_ != area.h) {
         if (texture_ != nullptr) {
             SDL_DestroyTexture(texture_);
@@ -135,29 +159,32 @@ void SdlWindow::show(const platform::Picture& picture)
         textureWidth_ = area.w;
         textureHeight_ = area.h;
         if (texture_ == nullptr) {
-            return;
+            return false;
         }
+        rows = Rows{0, area.h};
     }
     // Scaled here to the window's own pixels, so that the renderer copies them one to one
-    // whatever its own filter would do; straight into the texture where it can be written.
+    // whatever its own filter would do; straight into the texture where it can be written. Only
+    // the rows that changed go into it; the window is drawn whole, as a renderer's back buffer
+    // keeps nothing from one frame to the next.
+    const SDL_Rect band{0, rows.begin, area.w, rows.end - rows.begin};
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-        scaler_.scale(picture, scale_, area, static_cast<uint32_t*>(pixels), static_cast<size_t>(pitch / 4));
+    if (SDL_LockTexture(texture_, &band, &pixels, &pitch) == 0) {
+        scaler_.scale(picture, scale_, area, static_cast<uint32_t*>(pixels), static_cast<size_t>(pitch / 4),
+                      rows);
         SDL_UnlockTexture(texture_);
     } else {
-        scaler_.scale(picture, scale_, area, scaled_);
-        SDL_UpdateTexture(texture_, nullptr, scaled_.data(), area.w * 4);
+        scaled_.resize(static_cast<size_t>(area.w) * static_cast<size_t>(band.h));
+        scaler_.scale(picture, scale_, area, scaled_.data(), static_cast<size_t>(area.w), rows);
+        SDL_UpdateTexture(texture_, &band, scaled_.data(), area.w * 4);
     }
     const SDL_Rect target{area.x, area.y, area.w, area.h};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
-    presentedPicture_ = picture;
-    presentedWidth_ = w;
-    presentedHeight_ = h;
-    presented_ = true;
+    return true;
 }
 
 void SdlWindow::contentsLost()

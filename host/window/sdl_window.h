@@ -27,7 +27,8 @@ public:
     SDL_Window* handle() const { return window_; }
 
     // Shows the picture; with vsync on this waits for the host display's retrace. The picture
-    // on show again, at the same window size, is neither scaled nor presented again.
+    // on show again, at the same window size, is neither scaled nor presented again; of one that
+    // changed, only the window rows that show its changed rows are scaled again.
     void show(const platform::Picture& picture);
     // The window's contents were lost (uncovered, resized): the picture on show is drawn again,
     // for no new one may come while it stays the same.
@@ -37,6 +38,9 @@ public:
     void setTitle(const char* title);
 
 private:
+    // The rows into the texture, and the window drawn; false when there is no texture.
+    bool showWithRenderer(const platform::Picture& picture, const Area& area, Rows rows);
+
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
