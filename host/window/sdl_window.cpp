@@ -22,6 +22,14 @@ void fitInside(int maxWidth, int maxHeight, int& width, int& height)
     height = std::max(1, static_cast<int>(height * factor));
 }
 
+// A framebuffer the scaler's 0x00RRGGBB pixels can be written into as they are.
+bool writableSurface(const SDL_Surface* surface)
+{
+    return surface != nullptr && surface->pixels != nullptr && surface->pitch % 4 == 0 &&
+           (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+            surface->format->format == SDL_PIXELFORMAT_ARGB8888);
+}
+
 }   // namespace
 
 bool SdlWindow::open(const Options& options, std::string& error)
@@ -87,12 +95,34 @@ bool SdlWindow::open(const Options& options, std::string& error)
         close();
         return false;
     }
+    // Where the renderer would only be SDL's software one (no graphics processor, as under Xvfb),
+    // the picture is scaled straight into the window's framebuffer and only the rows that changed
+    // go to the window system: the texture, its copy into the framebuffer and the black clear
+    // under it would be three passes over every pixel of a frame for nothing. Asked for vsync,
+    // the renderer stays.
+    SDL_RendererInfo info{};
+    if (!options.vsync && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+        (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        if (writableSurface(SDL_GetWindowSurface(window_))) {
+            direct_ = true;
+            return true;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_ == nullptr) {
+            error = SDL_GetError();
+            close();
+            return false;
+        }
+    }
     return true;
 }
 
 void SdlWindow::close()
 {
     presented_ = false;
+    direct_ = false;
     if (texture_ != nullptr) {
         SDL_DestroyTexture(texture_);
         texture_ = nullptr;
@@ -111,12 +141,23 @@ void SdlWindow::close()
 
 void SdlWindow::show(const platform::Picture& picture)
 {
-    if (renderer_ == nullptr || picture.width <= 0 || picture.height <= 0) {
+    if ((renderer_ == nullptr && !direct_) || picture.width <= 0 || picture.height <= 0) {
         return;
     }
+    SDL_Surface* surface = nullptr;
     int w = 0;
     int h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (direct_) {
+        // A new one after the window's size changed.
+        surface = SDL_GetWindowSurface(window_);
+        if (!writableSurface(surface)) {
+            return;
+        }
+        w = surface->w;
+        h = surface->h;
+    } else {
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+    }
     // The picture on show again, at the same window size, needs nothing; one that changed in a
     // few rows (the rate's digits, the text cursor) is scaled and sent again there alone.
     const bool sameSizes = presented_ && w == presentedWidth_ && h == presentedHeight_ &&
@@ -132,7 +173,8 @@ void SdlWindow::show(const platform::Picture& picture)
     }
     const Rows rows =
         sameSizes ? scaler_.rowsShowing(scale_, picture.height, area.h, changed) : Rows{0, area.h};
-    if (!showWithRenderer(picture, area, rows)) {
+    if (!(direct_ ? showInSurface(surface, picture, area, rows, !sameSizes)
+                  : showWithRenderer(picture, area, rows))) {
         return;
     }
     if (sameSizes) {
@@ -146,6 +188,31 @@ void SdlWindow::show(const platform::Picture& picture)
     presentedWidth_ = w;
     presentedHeight_ = h;
     presented_ = true;
+}
+
+bool SdlWindow::showInSurface(SDL_Surface* surface, const platform::Picture& picture, const Area& area,
+                              Rows rows, bool whole)
+{
+    if (whole) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        return false;
+    }
+    const auto pitch = static_cast<size_t>(surface->pitch / 4);
+    uint32_t* const top = static_cast<uint32_t*>(surface->pixels) +
+                          static_cast<size_t>(area.y + rows.begin) * pitch + static_cast<size_t>(area.x);
+    scaler_.scale(picture, scale_, area, top, pitch, rows);
+    if (SDL_MUSTLOCK(surface)) {
+        SDL_UnlockSurface(surface);
+    }
+    if (whole) {
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        const SDL_Rect band{area.x, area.y + rows.begin, area.w, rows.end - rows.begin};
+        SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+    }
+    return true;
 }
 
 bool SdlWindow::showWithRenderer(const platform::Picture& picture, const Area& area, Rows rows)

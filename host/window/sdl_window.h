@@ -38,12 +38,18 @@ public:
     void setTitle(const char* title);
 
 private:
+    // The picture's rows `rows` of the area scaled into the window's framebuffer, and sent; whole:
+    // the window is new or changed its size, and all of it is drawn, black around the picture.
+    // False when the framebuffer cannot be written.
+    bool showInSurface(SDL_Surface* surface, const platform::Picture& picture, const Area& area, Rows rows,
+                       bool whole);
     // The rows into the texture, and the window drawn; false when there is no texture.
     bool showWithRenderer(const platform::Picture& picture, const Area& area, Rows rows);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    bool direct_ = false;   // the picture goes into the window's framebuffer, without a renderer
     int textureWidth_ = 0;
     int textureHeight_ = 0;
     ScaleMode scale_ = ScaleMode::Sharp;
