@@ -152,6 +152,10 @@ public:
     // Whether scanOut would give the text picture it gave last time (see Vga), which a host
     // that shows it can leave on show.
     bool textPictureUnchanged() const;
+    // When the text screen's cursor or blinking characters next change, on the host's clock: a
+    // host waiting for a key while the program leaves the screen alone (the menu, the held error
+    // screen) has nothing new to show before then.
+    uint64_t nextBlinkNs() const;
     DisplayTiming timing() const;
     bool graphicsMode() const;   // false after int 0x10 AX 3
     uint16_t latchedStartAddress() const;
