@@ -74,9 +74,10 @@ public:
     StandardInput& operator=(const StandardInput&) = delete;
 
     static constexpr int kClosed = -1;    // the end of the input, or an error
-    static constexpr int kNothing = -2;   // nothing came within the time
-    // One byte; a negative timeout waits for it.
-    int read(int timeoutMs);
+    static constexpr int kNothing = -2;   // nothing came within the time, or wakeFd woke it
+    // One byte; a negative timeout waits for it. A wakeFd of 0 or more that becomes readable
+    // ends the wait too (with kNothing; nothing is read from it).
+    int read(int timeoutMs, int wakeFd = -1);
     bool terminal() const { return terminal_; }
 
 private:

@@ -132,7 +132,14 @@ int WindowHost::consoleByte()
             return kNoByteYet;   // the window's keys are in the BIOS buffer now
         }
         if (standardInput_) {
-            const int byte = standardInput_->read(kStandardInputPollMs);
+            // One wait for the terminal's key and the window's input together where the queue
+            // can be waited on so; else the two are looked at in turn, a little at a time.
+            const int wakeFd = input_.readableFd();
+            const uint64_t now = steadyNs();
+            const int timeoutMs =
+                wakeFd < 0 ? kStandardInputPollMs
+                           : static_cast<int>(until > now ? (until - now + 999'999) / 1'000'000 : 0);
+            const int byte = standardInput_->read(timeoutMs, wakeFd);
             if (byte >= 0) {
                 return byte;
             }
