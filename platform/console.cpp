@@ -92,17 +92,17 @@ StandardInput::~StandardInput()
     }
 }
 
-int StandardInput::read(int timeoutMs)
+int StandardInput::read(int timeoutMs, int wakeFd)
 {
     unsigned char byte = 0;
     for (;;) {
-        if (timeoutMs >= 0) {
-            pollfd p{STDIN_FILENO, POLLIN, 0};
-            const int ready = poll(&p, 1, timeoutMs);
+        if (timeoutMs >= 0 || wakeFd >= 0) {
+            pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+            const int ready = poll(p, wakeFd >= 0 ? 2 : 1, timeoutMs);
             if (ready < 0 && errno == EINTR) {
                 continue;
             }
-            if (ready == 0) {
+            if (ready == 0 || (p[0].revents == 0 && ready > 0)) {
                 return kNothing;
             }
         }

@@ -200,6 +200,10 @@ bool Machine::textPictureUnchanged() const
 {
     return devices_->vga.textPictureUnchanged();
 }
+uint64_t Machine::nextBlinkNs() const
+{
+    return devices_->vga.nextBlinkNs();
+}
 DisplayTiming Machine::timing() const
 {
     return devices_->vga.timing();

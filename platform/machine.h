@@ -74,9 +74,10 @@ public:
     StandardInput& operator=(const StandardInput&) = delete;
 
     static constexpr int kClosed = -1;    // the end of the input, or an error
-    static constexpr int kNothing = -2;   // nothing came within the time
-    // One byte; a negative timeout waits for it.
-    int read(int timeoutMs);
+    static constexpr int kNothing = -2;   // nothing came within the time, or wakeFd woke it
+    // One byte; a negative timeout waits for it. A wakeFd of 0 or more that becomes readable
+    // ends the wait too (with kNothing; nothing is read from it).
+    int read(int timeoutMs, int wakeFd = -1);
     bool terminal() const { return terminal_; }
 
 private:
@@ -152,6 +153,10 @@ public:
     // Whether scanOut would give the text picture it gave last time (see Vga), which a host
     // that shows it can leave on show.
     bool textPictureUnchanged() const;
+    // When the text screen's cursor or blinking characters next change, on the host's clock: a
+    // host waiting for a key while the program leaves the screen alone (the menu, the held error
+    // screen) has nothing new to show before then.
+    uint64_t nextBlinkNs() const;
     DisplayTiming timing() const;
     bool graphicsMode() const;   // false after int 0x10 AX 3
     uint16_t latchedStartAddress() const;

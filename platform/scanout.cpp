@@ -111,8 +111,8 @@ void Vga::scanText(Picture& picture) const
     const bool blinkEnable = modeControl.blinkEnable();
     const bool lineGraphics = modeControl.lineGraphicsEnable();
     // Blinking characters show for 16 frames and hide for 16; the cursor blinks twice as fast.
-    const bool blinkShown = (frames_ / 16) % 2 == 0;
-    const bool cursorShown = !crtc_.cursorStart.cursorDisable() && (frames_ / 8) % 2 == 0;
+    const bool blinkShown = (frames_ / (2 * kCursorBlinkFrames)) % 2 == 0;
+    const bool cursorShown = !crtc_.cursorStart.cursorDisable() && (frames_ / kCursorBlinkFrames) % 2 == 0;
     const uint32_t cursorFirst = crtc_.cursorStart.cursorScanLineStart();
     const uint32_t cursorLast = crtc_.cursorEnd.cursorScanLineEnd();
     const uint32_t cursorAddress =
@@ -188,8 +188,8 @@ void Vga::textScanState(std::vector<uint8_t>& out) const
     appendBytes(out, colour32_);
     appendBytes(out, latchedStart_);
     const uint8_t state[] = {static_cast<uint8_t>(attributeIndex_ & kPaletteAddressSource),
-                             static_cast<uint8_t>((frames_ / 16) % 2),
-                             static_cast<uint8_t>((frames_ / 8) % 2)};
+                             static_cast<uint8_t>((frames_ / (2 * kCursorBlinkFrames)) % 2),
+                             static_cast<uint8_t>((frames_ / kCursorBlinkFrames) % 2)};
     appendBytes(out, state);
 }
 
@@ -210,6 +210,16 @@ bool Vga::textPictureUnchanged() const
         }
     }
     return true;
+}
+
+uint64_t Vga::nextBlinkNs() const
+{
+    // frames_ counts the retraces up to the last sync; the ones after it come in turn.
+    uint64_t t = syncedNs_;
+    for (uint64_t k = kCursorBlinkFrames - frames_ % kCursorBlinkFrames; k > 0; --k) {
+        t = beam_.nextRetraceStartNs(t);
+    }
+    return t;
 }
 
 void Vga::scanOut(Picture& picture) const

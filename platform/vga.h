@@ -90,6 +90,11 @@ public:
     // the three planes a text screen reads, the registers, the colours and the blink phases
     // are what they were then. False in the graphics modes and before any text scan-out.
     bool textPictureUnchanged() const;
+    // The host time of the vertical retrace at which the text screen's blink phases next change
+    // (the cursor's every kCursorBlinkFrames frames, a blinking character's every twice as many):
+    // until then a text screen the processor leaves alone scans out the same.
+    uint64_t nextBlinkNs() const;
+    static constexpr uint64_t kCursorBlinkFrames = 8;
     bool graphicsMode() const { return graphics_.miscellaneous.alphanumericDisable(); }
     uint16_t latchedStartAddress() const { return latchedStart_; }
     const uint8_t (&dac() const)[256][3] { return dac_; }

@@ -174,15 +174,24 @@ void Scaler::scale(const platform::Picture& picture, ScaleMode mode, const Area&
 void Scaler::scale(const platform::Picture& picture, ScaleMode mode, const Area& area, uint32_t* out,
                    size_t pitch)
 {
+    scale(picture, mode, area, out, pitch, Rows{0, area.h});
+}
+
+void Scaler::scale(const platform::Picture& picture, ScaleMode mode, const Area& area, uint32_t* out,
+                   size_t pitch, Rows rows)
+{
     const int w = picture.width;
     const int h = picture.height;
-    if (area.w <= 0 || area.h <= 0) {
+    rows.begin = std::max(rows.begin, 0);
+    rows.end = std::min(rows.end, area.h);
+    if (area.w <= 0 || area.h <= 0 || rows.empty()) {
         return;
     }
     const size_t wide = static_cast<size_t>(area.w);
     if (w <= 0 || h <= 0) {
-        for (int y = 0; y < area.h; ++y) {
-            std::fill(out + static_cast<size_t>(y) * pitch, out + static_cast<size_t>(y) * pitch + wide, 0u);
+        for (int y = rows.begin; y < rows.end; ++y) {
+            uint32_t* dst = out + static_cast<size_t>(y - rows.begin) * pitch;
+            std::fill(dst, dst + wide, 0u);
         }
         return;
     }
@@ -208,9 +217,9 @@ void Scaler::scale(const platform::Picture& picture, ScaleMode mode, const Area&
         wideRows_[k].resize(wide);
         wideRowOf_[k] = -1;
     }
-    for (int y = 0; y < area.h; ++y) {
+    for (int y = rows.begin; y < rows.end; ++y) {
         const Tap& t = rows_.taps[static_cast<size_t>(y)];
-        uint32_t* dst = out + static_cast<size_t>(y) * pitch;
+        uint32_t* dst = out + static_cast<size_t>(y - rows.begin) * pitch;
         const uint32_t* a = wideRow(picture, t.first);
         if (t.weight == 256) {
             std::memcpy(dst, a, wide * sizeof(uint32_t));
@@ -220,6 +229,48 @@ void Scaler::scale(const platform::Picture& picture, ScaleMode mode, const Area&
         const uint32_t* b = wideRow(picture, t.first + 1);
         mixBytes(bytes(dst), bytes(a), bytes(b), static_cast<uint16_t>(t.weight), wide * 4);
     }
+}
+
+Rows Scaler::rowsShowing(ScaleMode mode, int pictureHeight, int areaHeight, Rows pictureRows)
+{
+    if (pictureHeight <= 0 || areaHeight <= 0 || pictureRows.empty()) {
+        return Rows{};
+    }
+    update(rows_, mode, pictureHeight, areaHeight);
+    // The taps go down the picture as the area's rows do: the rows that show it are one run.
+    Rows shown{areaHeight, areaHeight};
+    for (int y = 0; y < areaHeight; ++y) {
+        const Tap& t = rows_.taps[static_cast<size_t>(y)];
+        const int last = t.weight == 256 ? t.first : t.first + 1;
+        if (last >= pictureRows.begin && t.first < pictureRows.end) {
+            if (shown.begin == areaHeight) {
+                shown.begin = y;
+            }
+            shown.end = y + 1;
+        }
+    }
+    return shown.begin < shown.end ? shown : Rows{};
+}
+
+Rows changedRows(const platform::Picture& a, const platform::Picture& b)
+{
+    const size_t width = static_cast<size_t>(std::max(a.width, 0));
+    const size_t pixels = width * static_cast<size_t>(std::max(a.height, 0));
+    if (a.width != b.width || a.height != b.height || a.rgb.size() != pixels || b.rgb.size() != pixels) {
+        return Rows{0, std::max(a.height, b.height)};
+    }
+    const auto same = [&](int y) {
+        const size_t at = static_cast<size_t>(y) * width;
+        return std::memcmp(a.rgb.data() + at, b.rgb.data() + at, width * sizeof(uint32_t)) == 0;
+    };
+    Rows rows{0, a.height};
+    while (rows.begin < rows.end && same(rows.begin)) {
+        ++rows.begin;
+    }
+    while (rows.end > rows.begin && same(rows.end - 1)) {
+        --rows.end;
+    }
+    return rows.empty() ? Rows{} : rows;
 }
 
 const uint32_t* Scaler::wideRow(const platform::Picture& picture, int y)

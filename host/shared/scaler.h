@@ -38,6 +38,18 @@ struct Area {
 // Where a width x height picture goes in a windowWidth x windowHeight window.
 Area pictureArea(ScaleMode mode, int width, int height, int windowWidth, int windowHeight);
 
+// Rows begin to end - 1 of a picture or of the window.
+struct Rows {
+    int begin = 0;
+    int end = 0;
+    bool empty() const { return end <= begin; }
+    bool operator==(const Rows&) const = default;
+};
+
+// The rows from the first to the last in which two pictures differ: all of them when their sizes
+// differ, none when they are the same.
+Rows changedRows(const platform::Picture& a, const platform::Picture& b);
+
 // Scales pictures to their area, keeping its tables from one frame to the next.
 class Scaler {
 public:
@@ -47,6 +59,13 @@ public:
     // The same into rows `pitch` pixels apart (a texture locked for writing).
     void scale(const platform::Picture& picture, ScaleMode mode, const Area& area, uint32_t* out,
                size_t pitch);
+    // Only the area's rows `rows` (counted from its top) of the same scaling, the first of them
+    // at out: a picture that changed in a few rows is scaled again there alone.
+    void scale(const platform::Picture& picture, ScaleMode mode, const Area& area, uint32_t* out,
+               size_t pitch, Rows rows);
+    // The area's rows that show something of the picture's rows `pictureRows`: what a change in
+    // those alters.
+    Rows rowsShowing(ScaleMode mode, int pictureHeight, int areaHeight, Rows pictureRows);
 
     // One window pixel along an axis: index `first` with weight `weight` of 256, the next
     // display pixel with the rest.

@@ -17,6 +17,11 @@ namespace host {
 
 class InputQueue {
 public:
+    InputQueue();
+    ~InputQueue();
+    InputQueue(const InputQueue&) = delete;
+    InputQueue& operator=(const InputQueue&) = delete;
+
     void push(const InputEvent& event);
 
     // Moves every waiting event into events (emptied first), oldest first.
@@ -25,10 +30,15 @@ public:
     // The machine's thread sleeps until steadyNs() reaches deadlineNs or an event arrives.
     void waitUntil(uint64_t deadlineNs);
 
+    // A file descriptor that is readable while events wait (from a push until the next take),
+    // for a wait on other descriptors too (the terminal's); -1 when there is none.
+    int readableFd() const { return eventFd_; }
+
 private:
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::vector<InputEvent> waiting_;
+    int eventFd_ = -1;
 };
 
 }   // namespace host

@@ -26,7 +26,7 @@ namespace {
 using platform::scan::kBreakBit;
 using platform::scan::kEsc;
 // However the wake-ups go, the window looks at its requests this often.
-constexpr int kEventWaitMs = 10;
+constexpr int kEventWaitMs = 500;
 constexpr int kMaxScreenshots = 9999;
 constexpr const char* kTitle = "Velmora";
 constexpr const char* kCapturedMark = " - Ctrl+F10 releases the mouse";

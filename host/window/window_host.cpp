@@ -2,6 +2,7 @@
 
 #include "host/window/window_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -120,13 +121,25 @@ int WindowHost::consoleByte()
     if (!standardInput_ && standardInputOpen_) {
         standardInput_.emplace();   // a terminal stays raw while the program waits for keys
     }
-    const uint64_t until = steadyNs() + kConsoleWaitNs;
+    // Nothing changes on the screen before the cursor's next blink: until then the wait ends
+    // only for a key (or the end of standard input).
+    uint64_t until = steadyNs() + kConsoleWaitNs;
+    if (machine_ != nullptr) {
+        until = std::min(until, machine_->nextBlinkNs());
+    }
     for (;;) {
         if (takeInput() > 0) {
             return kNoByteYet;   // the window's keys are in the BIOS buffer now
         }
         if (standardInput_) {
-            const int byte = standardInput_->read(kStandardInputPollMs);
+            // One wait for the terminal's key and the window's input together where the queue
+            // can be waited on so; else the two are looked at in turn, a little at a time.
+            const int wakeFd = input_.readableFd();
+            const uint64_t now = steadyNs();
+            const int timeoutMs =
+                wakeFd < 0 ? kStandardInputPollMs
+                           : static_cast<int>(until > now ? (until - now + 999'999) / 1'000'000 : 0);
+            const int byte = standardInput_->read(timeoutMs, wakeFd);
             if (byte >= 0) {
                 return byte;
             }
@@ -173,7 +186,11 @@ void WindowHost::holdOnFailure(platform::Machine& machine, const std::string& no
     const uint32_t keysBefore = frontEnd_.keyPresses();
     const uint64_t end = steadyNs() + kHoldNs;
     while (steadyNs() < end && frontEnd_.keyPresses() == keysBefore && !frontEnd_.closeRequested()) {
-        platform::delayMs(kHoldStepMs);
+        // Asleep until input comes or the cursor blinks; then the beam is brought up to now, and
+        // the window gets the new picture.
+        takeInput();
+        input_.waitUntil(std::min(end, machine.nextBlinkNs()));
+        platform::delayMs(0);
     }
 }
 

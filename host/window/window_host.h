@@ -53,8 +53,8 @@ public:
     }
 
     // The console read takes the first key of the window's and the terminal's (or of standard
-    // input, whatever it is, until it ends): each call waits a little for either, and the
-    // machine runs the beam between calls, so that the text screen stays live.
+    // input, whatever it is, until it ends): each call waits for either until the cursor's next
+    // blink, and the machine runs the beam between calls, so that the text screen stays live.
     int consoleByte() override;
 
     // What the program writes goes to the terminal as ever; its error text is kept too, to show
@@ -74,11 +74,10 @@ public:
     int stopSignal() const { return stopSignal_; }
 
 private:
-    static constexpr uint64_t kConsoleWaitNs = 10'000'000;
+    static constexpr uint64_t kConsoleWaitNs = 1'000'000'000;   // at most, between two blinks
     static constexpr int kStandardInputPollMs = 2;
     static constexpr size_t kErrorTextKept = 1600;   // about the 20 lines the screen has room for
     static constexpr uint64_t kHoldNs = 60'000'000'000;
-    static constexpr unsigned kHoldStepMs = 20;
 
     // Returns how many events came. In the frame loop they wait in frameInput_ for the next
     // frame boundary; before it they reach the machine at once.

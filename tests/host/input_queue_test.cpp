@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -16,6 +19,32 @@ TEST(InputQueue, AnEventFromTheWindowEndsTheMachinesWait)
     queue.waitUntil(deadline);
     window.join();
     EXPECT_LT(host::steadyNs(), deadline);
+}
+
+// The queue's descriptor is readable exactly while events wait: from the first push to the take,
+// however many came, and not after the take until the next push.
+TEST(InputQueue, ItsDescriptorIsReadableWhileEventsWait)
+{
+    host::InputQueue queue;
+    const int fd = queue.readableFd();
+    ASSERT_GE(fd, 0);
+    auto readable = [fd] {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+    };
+    std::vector<host::InputEvent> taken;
+    EXPECT_FALSE(readable()) << "new";
+    queue.push(host::InputEvent{});
+    EXPECT_TRUE(readable()) << "after a push";
+    queue.push(host::InputEvent{});
+    EXPECT_TRUE(readable()) << "after two";
+    queue.take(taken);
+    EXPECT_EQ(taken.size(), 2u);
+    EXPECT_FALSE(readable()) << "after the take";
+    queue.take(taken);
+    EXPECT_FALSE(readable()) << "after a take of nothing";
+    queue.push(host::InputEvent{});
+    EXPECT_TRUE(readable()) << "after the next push";
 }
 
 // The window's events as the script events that give the machine the same input.

@@ -216,4 +216,85 @@ TEST(Scaler, RowsAPitchApartHoldTheSamePixels)
     }
 }
 
+// A picture that changed in a few rows, scaled again only in the window rows that show them, over
+// the window of the picture before: the window then holds what scaling the new picture whole
+// gives, in every scaling and at every size, whether the change is at the top, the bottom, one row
+// in the middle or a band.
+TEST(Scaler, TheRowsShowingAChangeMakeTheWholeNewPicture)
+{
+    struct Change {
+        int top;   // from the picture's top, or from its bottom when negative
+        int height;
+    };
+    constexpr Change kChanges[] = {{0, 1}, {-1, 1}, {-16, 16}, {101, 1}, {37, 40}, {0, 1000}};
+    // The default window, one that no mode fills by a whole number, and one a little over twice
+    // the smaller modes.
+    constexpr Size kSmallWindows[] = {{960, 720}, {1000, 700}, {641, 480}};
+    long checked = 0;
+    for (const ScaleMode mode : {ScaleMode::Sharp, ScaleMode::Integer, ScaleMode::Nearest}) {
+        for (const Size m : kModes) {
+            for (const Size win : kSmallWindows) {
+                const Area a = host::pictureArea(mode, m.w, m.h, win.w, win.h);
+                const platform::Picture before = noise(m.w, m.h);
+                host::Scaler scaler;
+                std::vector<uint32_t> window;
+                scaler.scale(before, mode, a, window);
+                for (const Change c : kChanges) {
+                    const int top = std::clamp(c.top < 0 ? m.h + c.top : c.top, 0, m.h - 1);
+                    const int bottom = std::min(top + c.height, m.h);
+                    platform::Picture after = before;
+                    for (int y = top; y < bottom; ++y) {
+                        // The change at one end of the row alone, so that every row of it must
+                        // be found, not just the band's two edges.
+                        after.rgb[static_cast<size_t>(y) * static_cast<size_t>(m.w) +
+                                  static_cast<size_t>((y % 2) * (m.w - 1))] ^= 0x808080u;
+                    }
+                    SCOPED_TRACE(std::string(host::scaleModeName(mode)) + " " + std::to_string(m.w) + "x" +
+                                 std::to_string(m.h) + " in " + std::to_string(win.w) + "x" +
+                                 std::to_string(win.h) + ", rows " + std::to_string(top) + " to " +
+                                 std::to_string(bottom));
+                    const host::Rows changed = host::changedRows(after, before);
+                    ASSERT_EQ(changed, (host::Rows{top, bottom}));
+                    const host::Rows rows = scaler.rowsShowing(mode, m.h, a.h, changed);
+                    ASSERT_FALSE(rows.empty());
+                    std::vector<uint32_t> partly = window;
+                    scaler.scale(after, mode, a, partly.data() + static_cast<size_t>(rows.begin) * a.w,
+                                 static_cast<size_t>(a.w), rows);
+                    std::vector<uint32_t> whole;
+                    host::Scaler().scale(after, mode, a, whole);
+                    ASSERT_EQ(partly.size(), whole.size());
+                    long wrong = 0;
+                    for (size_t i = 0; i < whole.size(); ++i) {
+                        wrong += partly[i] != whole[i];
+                    }
+                    EXPECT_EQ(wrong, 0);
+                    // And no window row outside them shows a changed row: they are all there are.
+                    for (int y = 0; y < a.h; ++y) {
+                        if (y >= rows.begin && y < rows.end) {
+                            continue;
+                        }
+                        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(a.w);
+                        ASSERT_TRUE(std::equal(window.begin() + static_cast<ptrdiff_t>(at),
+                                               window.begin() + static_cast<ptrdiff_t>(at + a.w),
+                                               whole.begin() + static_cast<ptrdiff_t>(at)))
+                            << "window row " << y << " shows a change but is not among rows " << rows.begin
+                            << " to " << rows.end;
+                    }
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, 3L * 7 * 3 * 6);
+}
+
+TEST(Scaler, ChangedRowsOfPicturesTheSameOrOfOtherSizes)
+{
+    const platform::Picture p = noise(320, 200);
+    EXPECT_TRUE(host::changedRows(p, p).empty());
+    const platform::Picture q = noise(320, 240);
+    EXPECT_EQ(host::changedRows(p, q), (host::Rows{0, 240}));
+    EXPECT_EQ(host::changedRows(p, platform::Picture{}), (host::Rows{0, 200}));
+}
+
 }   // namespace

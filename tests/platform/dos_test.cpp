@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -115,6 +116,52 @@ TEST(DefaultConsoleByte, ReadsAPipeByteByByteAndReportsItsEnd)
     close(savedStdin);
     EXPECT_EQ(first, 'k');
     EXPECT_EQ(second, -1);
+}
+
+// A window waits for the terminal's key and its own input in one: a readable wake descriptor
+// ends the wait at once, without a byte and without reading it; standard input still comes first
+// when both are there, and with neither the wait lasts its time.
+TEST(StandardInputRead, AWakeDescriptorEndsTheWaitAndStandardInputStillComes)
+{
+    int in[2] = {-1, -1};
+    int wake[2] = {-1, -1};
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(wake), 0);
+    const int savedStdin = dup(STDIN_FILENO);
+    ASSERT_GE(savedStdin, 0);
+    ASSERT_GE(dup2(in[0], STDIN_FILENO), 0);
+    close(in[0]);
+    int quiet = 0;
+    int woken = 0;
+    int both = 0;
+    int closed = 0;
+    long quietMs = 0;
+    {
+        StandardInput input;
+        const auto start = std::chrono::steady_clock::now();
+        quiet = input.read(30, wake[0]);
+        quietMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        EXPECT_EQ(write(wake[1], "w", 1), 1);
+        woken = input.read(60'000, wake[0]);
+        EXPECT_EQ(write(in[1], "k", 1), 1);
+        both = input.read(60'000, wake[0]);
+        close(in[1]);
+        closed = input.read(60'000, wake[0]);
+    }
+    dup2(savedStdin, STDIN_FILENO);
+    close(savedStdin);
+    char left = 0;
+    const ssize_t stillThere = read(wake[0], &left, 1);
+    close(wake[0]);
+    close(wake[1]);
+    EXPECT_EQ(quiet, StandardInput::kNothing);
+    EXPECT_GE(quietMs, 30);
+    EXPECT_EQ(woken, StandardInput::kNothing);
+    EXPECT_EQ(both, 'k');
+    EXPECT_EQ(closed, StandardInput::kClosed);
+    EXPECT_EQ(stillThere, 1) << "the wake descriptor was read";
 }
 
 // A host with a keyboard of its own: it waits a little on each console read, and on the

@@ -349,6 +349,44 @@ TEST_F(TextModeTest, TextPictureUnchangedOnlyWhileWhatItShowsIsTheSame)
     EXPECT_FALSE(machine.textPictureUnchanged()) << "after a graphics scan-out";
 }
 
+// A host waiting for a key sleeps until nextBlinkNs: the screen must show the same at every
+// retrace before it and the cursor's blink must change it there, and at each blink after, both
+// when the machine sees every retrace and when it sleeps through to the blink at once.
+TEST_F(TextModeTest, TheTextScreenFirstChangesAtTheNextBlink)
+{
+    setMode3();
+    type("menu");
+    host.advanceNs(3'000'000);   // away from a retrace
+    static_cast<void>(inb(port::kSystemControlB));
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("blink " + std::to_string(round));
+        const uint64_t blink = machine.nextBlinkNs();
+        ASSERT_GT(blink, host.nowNs());
+        const Picture before = picture();
+        int retraces = 0;
+        if (round % 2 == 0) {
+            while (machine.nextVerticalRetraceNs() < blink) {
+                runToRetrace();
+                ++retraces;
+                EXPECT_TRUE(machine.textPictureUnchanged()) << "after " << retraces << " retraces";
+            }
+            ASSERT_EQ(machine.nextVerticalRetraceNs(), blink);
+        } else {
+            host.idleUntilNs(blink - 1);
+            static_cast<void>(inb(port::kSystemControlB));
+            EXPECT_TRUE(machine.textPictureUnchanged()) << "just before the blink";
+            retraces = 7;   // the cursor blinks every 8 frames
+        }
+        runToRetrace();
+        EXPECT_EQ(host.nowNs(), blink);
+        EXPECT_FALSE(machine.textPictureUnchanged());
+        EXPECT_FALSE(picture().rgb == before.rgb) << "the cursor did not blink";
+        if (round > 0) {
+            EXPECT_EQ(retraces + 1, 8);
+        }
+    }
+}
+
 TEST_F(TextModeTest, TeletypeMovesTheCursorWrapsAndScrolls)
 {
     type("AB\r\nC");
