@@ -6,6 +6,7 @@
 #include "render/column.h"
 #include "render/floor_offsets.h"
 #include "render/kernels.h"
+#include "render/kernels_wasm.h"
 #include "render/sky.h"
 #include "world/player.h"
 
@@ -60,6 +61,12 @@ constexpr OffsetLoops kOffsetLoops[] = {{floorOffsetsPlain, skyOffsetsPlain}};
 
 const OffsetLoops& offsetLoops()
 {
+#if defined(__wasm_simd128__)
+    static constexpr OffsetLoops kSimd128{floorOffsetsSimd128, skyOffsetsSimd128};
+    if (activeKernel == Kernel::Simd128) {
+        return kSimd128;
+    }
+#endif
     return kOffsetLoops[static_cast<uint8_t>(activeKernel)];
 }
 
