@@ -4,77 +4,92 @@
 
 #include <wasm_simd128.h>
 
-#include "render/floor_offsets.h"
-
 namespace {
 
-inline v128_t load(const Fixed* p)
-{
-    return wasm_v128_load(p);
-}
+// Bits 10..15 of x and y of four floor points, as the plain loops (render/floor_offsets.h) make them.
+struct FloorOffsets {
+    FloorOffsets(uint32_t originX, uint32_t originY, uint32_t dirX, uint32_t dirY)
+        : ox(wasm_i32x4_splat(static_cast<int32_t>(originX))),
+          oy(wasm_i32x4_splat(static_cast<int32_t>(originY))),
+          dx(wasm_i32x4_splat(static_cast<int32_t>(dirX))),
+          dy(wasm_i32x4_splat(static_cast<int32_t>(dirY)))
+    { }
+    v128_t operator()(v128_t d) const
+    {
+        const v128_t x = wasm_i32x4_add(ox, wasm_u32x4_shr(wasm_i32x4_mul(d, dx), 16));
+        const v128_t y = wasm_i32x4_add(oy, wasm_u32x4_shr(wasm_i32x4_mul(d, dy), 16));
+        return wasm_v128_or(wasm_v128_and(wasm_u32x4_shr(x, 4), wasm_i32x4_splat(0xFC0)),
+                            wasm_v128_and(wasm_u32x4_shr(y, 10), wasm_i32x4_splat(0x3F)));
+    }
+    v128_t ox, oy, dx, dy;
+};
 
-// Lanes 0-3 of a and 0-3 of b, each below 0x10000, as eight 16-bit lanes.
-inline v128_t narrow(v128_t a, v128_t b)
+// Bits 14..21 of x and y of four sky points, by the split product of render/floor_offsets.h.
+struct SkyOffsets {
+    SkyOffsets(uint32_t originX, uint32_t originY, Fixed dirX, Fixed dirY, uint32_t origin)
+        : ox(wasm_i32x4_splat(static_cast<int32_t>(originX))),
+          oy(wasm_i32x4_splat(static_cast<int32_t>(originY))),
+          dx(wasm_i32x4_splat(dirX)),
+          dy(wasm_i32x4_splat(dirY)),
+          base(wasm_i32x4_splat(static_cast<int32_t>(origin)))
+    { }
+    v128_t operator()(v128_t d) const
+    {
+        const v128_t lowHalf = wasm_i32x4_splat(0xFFFF);
+        const v128_t high = wasm_i32x4_shr(d, 16);
+        const v128_t low = wasm_v128_and(d, lowHalf);
+        const v128_t x = wasm_i32x4_add(wasm_i32x4_add(ox, wasm_i32x4_mul(high, dx)),
+                                        wasm_i32x4_shr(wasm_i32x4_mul(low, dx), 16));
+        const v128_t y = wasm_i32x4_add(wasm_i32x4_add(oy, wasm_i32x4_mul(high, dy)),
+                                        wasm_i32x4_shr(wasm_i32x4_mul(low, dy), 16));
+        const v128_t offset =
+            wasm_i32x4_add(base, wasm_v128_or(wasm_v128_and(wasm_u32x4_shr(x, 6), wasm_i32x4_splat(0xFF00)),
+                                              wasm_v128_and(wasm_u32x4_shr(y, 14), wasm_i32x4_splat(0xFF))));
+        return wasm_v128_and(offset, lowHalf);
+    }
+    v128_t ox, oy, dx, dy, base;
+};
+
+// The texels of the run's rows straight from the offsets' vectors, without a buffer between.
+template <class Offsets>
+inline void texelsRun(uint8_t* dest, int32_t stride, const uint8_t* texels, const Fixed* distances,
+                      int32_t count, const Offsets& offsetsOf)
 {
-    return wasm_u16x8_narrow_i32x4(a, b);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const v128_t offset = offsetsOf(wasm_v128_load(distances + i));
+        dest[0] = texels[wasm_i32x4_extract_lane(offset, 0)];
+        dest[stride] = texels[wasm_i32x4_extract_lane(offset, 1)];
+        dest[2 * stride] = texels[wasm_i32x4_extract_lane(offset, 2)];
+        dest[3 * stride] = texels[wasm_i32x4_extract_lane(offset, 3)];
+        dest += 4 * stride;
+    }
+    if (i < count) {
+        // The slack of rowDistance holds the lanes past the run's end.
+        const v128_t offset = offsetsOf(wasm_v128_load(distances + i));
+        dest[0] = texels[wasm_i32x4_extract_lane(offset, 0)];
+        if (i + 1 < count) {
+            dest[stride] = texels[wasm_i32x4_extract_lane(offset, 1)];
+        }
+        if (i + 2 < count) {
+            dest[2 * stride] = texels[wasm_i32x4_extract_lane(offset, 2)];
+        }
+    }
 }
 
 }   // namespace
 
-// clang's own vectoriser takes the plain loops' sixteen lanes as four groups of every fourth
-// lane and moves each lane in and out of the vectors by itself; written out, a vector is four
-// neighbouring rows.
-void floorOffsetsSimd128(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
-                         uint32_t originY, uint32_t dirX, uint32_t dirY)
+void floorTexelsSimd128(uint8_t* dest, int32_t stride, const uint8_t* texels, const Fixed* distances,
+                        int32_t count, uint32_t originX, uint32_t originY, uint32_t dirX, uint32_t dirY)
 {
-    const v128_t ox = wasm_i32x4_splat(static_cast<int32_t>(originX));
-    const v128_t oy = wasm_i32x4_splat(static_cast<int32_t>(originY));
-    const v128_t dx = wasm_i32x4_splat(static_cast<int32_t>(dirX));
-    const v128_t dy = wasm_i32x4_splat(static_cast<int32_t>(dirY));
-    const v128_t maskX = wasm_i32x4_splat(0xFC0);
-    const v128_t maskY = wasm_i32x4_splat(0x3F);
-    static_assert(kOffsetLanes % 8 == 0);
-    for (int32_t i = 0; i < count; i += 8) {
-        v128_t lane[2];
-        for (int k = 0; k < 2; ++k) {
-            const v128_t d = load(distances + i + 4 * k);
-            const v128_t x = wasm_i32x4_add(ox, wasm_u32x4_shr(wasm_i32x4_mul(d, dx), 16));
-            const v128_t y = wasm_i32x4_add(oy, wasm_u32x4_shr(wasm_i32x4_mul(d, dy), 16));
-            lane[k] = wasm_v128_or(wasm_v128_and(wasm_u32x4_shr(x, 4), maskX),
-                                   wasm_v128_and(wasm_u32x4_shr(y, 10), maskY));
-        }
-        wasm_v128_store(offsets + i, narrow(lane[0], lane[1]));
-    }
+    texelsRun(dest, stride, texels, distances, count, FloorOffsets(originX, originY, dirX, dirY));
 }
 
-void skyOffsetsSimd128(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
-                       uint32_t originY, Fixed dirX, Fixed dirY, uint32_t origin)
+void skyTexelsSimd128(uint8_t* dest, int32_t stride, const uint8_t* texels, const Fixed* distances,
+                      int32_t count, uint32_t originX, uint32_t originY, Fixed dirX, Fixed dirY,
+                      uint32_t origin)
 {
-    const v128_t ox = wasm_i32x4_splat(static_cast<int32_t>(originX));
-    const v128_t oy = wasm_i32x4_splat(static_cast<int32_t>(originY));
-    const v128_t dx = wasm_i32x4_splat(dirX);
-    const v128_t dy = wasm_i32x4_splat(dirY);
-    const v128_t base = wasm_i32x4_splat(static_cast<int32_t>(origin));
-    const v128_t lowHalf = wasm_i32x4_splat(0xFFFF);
-    const v128_t maskX = wasm_i32x4_splat(0xFF00);
-    const v128_t maskY = wasm_i32x4_splat(0xFF);
-    for (int32_t i = 0; i < count; i += 8) {
-        v128_t lane[2];
-        for (int k = 0; k < 2; ++k) {
-            const v128_t d = load(distances + i + 4 * k);
-            const v128_t high = wasm_i32x4_shr(d, 16);
-            const v128_t low = wasm_v128_and(d, lowHalf);
-            const v128_t x = wasm_i32x4_add(wasm_i32x4_add(ox, wasm_i32x4_mul(high, dx)),
-                                            wasm_i32x4_shr(wasm_i32x4_mul(low, dx), 16));
-            const v128_t y = wasm_i32x4_add(wasm_i32x4_add(oy, wasm_i32x4_mul(high, dy)),
-                                            wasm_i32x4_shr(wasm_i32x4_mul(low, dy), 16));
-            const v128_t offset =
-                wasm_i32x4_add(base, wasm_v128_or(wasm_v128_and(wasm_u32x4_shr(x, 6), maskX),
-                                                  wasm_v128_and(wasm_u32x4_shr(y, 14), maskY)));
-            lane[k] = wasm_v128_and(offset, lowHalf);
-        }
-        wasm_v128_store(offsets + i, narrow(lane[0], lane[1]));
-    }
+    texelsRun(dest, stride, texels, distances, count, SkyOffsets(originX, originY, dirX, dirY, origin));
 }
 
 #endif

@@ -8,10 +8,10 @@
 #include "support/fixed.h"
 
 #if defined(__wasm_simd128__)
-// The floor and sky offset loops of render/floor_offsets.h, four lanes to a vector: the same
-// offsets, kOffsetLanes at a time, past the run's end into the slack.
-void floorOffsetsSimd128(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
-                         uint32_t originY, uint32_t dirX, uint32_t dirY);
-void skyOffsetsSimd128(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
-                       uint32_t originY, Fixed dirX, Fixed dirY, uint32_t origin);
+// A floor or sky run's texels, from the same offsets, made and looked up four rows at a time.
+void floorTexelsSimd128(uint8_t* dest, int32_t stride, const uint8_t* texels, const Fixed* distances,
+                        int32_t count, uint32_t originX, uint32_t originY, uint32_t dirX, uint32_t dirY);
+void skyTexelsSimd128(uint8_t* dest, int32_t stride, const uint8_t* texels, const Fixed* distances,
+                      int32_t count, uint32_t originX, uint32_t originY, Fixed dirX, Fixed dirY,
+                      uint32_t origin);
 #endif
