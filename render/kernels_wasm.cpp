@@ -92,4 +92,86 @@ void skyTexelsSimd128(uint8_t* dest, int32_t stride, const uint8_t* texels, cons
     texelsRun(dest, stride, texels, distances, count, SkyOffsets(originX, originY, dirX, dirY, origin));
 }
 
+namespace {
+
+// Quarter q of the column: texels 16 q .. 16 q + 15, zero past its last. No load reads past the
+// column: a quarter it ends in is taken from the column's last sixteen texels, moved down.
+v128_t quarterOf(const uint8_t* source, int32_t lastTexel, int32_t q)
+{
+    const int32_t first = 16 * q;
+    if (first + 15 <= lastTexel) {
+        return wasm_v128_load(source + first);
+    }
+    if (first > lastTexel) {
+        return wasm_i8x16_splat(0);
+    }
+    const int32_t rest = lastTexel + 1 - first;   // 1 .. 15 texels
+    if (lastTexel >= 15) {
+        const v128_t tail = wasm_v128_load(source + lastTexel - 15);
+        const v128_t from =
+            wasm_i8x16_add(wasm_i8x16_make(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                           wasm_i8x16_splat(static_cast<int8_t>(16 - rest)));
+        return wasm_i8x16_swizzle(tail, from);   // lanes from 16 up read zero
+    }
+    alignas(16) uint8_t bytes[16] = {};
+    for (int32_t i = 0; i < rest; ++i) {
+        bytes[i] = source[first + i];
+    }
+    return wasm_v128_load(bytes);
+}
+
+}   // namespace
+
+// A byte swizzle looks up sixteen bytes and gives zero for an index from 16 up, so the column
+// of up to 64 texels is held as its four quarters and sixteen rows are the four lookups, each
+// with the index less 16 q, put together. The rows are made four at a time in 32-bit lanes and
+// narrowed to bytes. The last sixteen rows end at the run's end, over rows already drawn with
+// the same bytes.
+template <bool kClamp>
+void wideRunSimd128(const uint8_t* source, int32_t lastTexel, uint32_t step, uint32_t texRow, uint8_t* dest,
+                    int32_t count)
+{
+    v128_t quarter[4];
+    for (int q = 0; q < 4; ++q) {
+        quarter[q] = quarterOf(source, lastTexel, q);
+    }
+    const v128_t steps = wasm_i32x4_splat(static_cast<int32_t>(step));
+    v128_t lanes[4];
+    for (int k = 0; k < 4; ++k) {
+        lanes[k] = wasm_i32x4_mul(wasm_i32x4_make(4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3), steps);
+    }
+    const v128_t last = wasm_i32x4_splat(lastTexel);
+    const v128_t zero = wasm_i32x4_splat(0);
+    const v128_t sixteen = wasm_i8x16_splat(16);
+    for (int32_t i = 0;; i += 16) {
+        if (i + 16 > count) {
+            i = count - 16;
+        }
+        const v128_t base = wasm_i32x4_splat(static_cast<int32_t>(texRow + static_cast<uint32_t>(i) * step));
+        v128_t texel[4];
+        for (int k = 0; k < 4; ++k) {
+            const v128_t row = wasm_i32x4_add(base, lanes[k]);
+            if (kClamp) {
+                texel[k] = wasm_i32x4_min(wasm_i32x4_max(wasm_i32x4_shr(row, 16), zero), last);
+            } else {
+                texel[k] = wasm_u32x4_shr(row, 16);
+            }
+        }
+        v128_t index = wasm_u8x16_narrow_i16x8(wasm_i16x8_narrow_i32x4(texel[0], texel[1]),
+                                               wasm_i16x8_narrow_i32x4(texel[2], texel[3]));
+        v128_t pixels = wasm_i8x16_swizzle(quarter[0], index);
+        for (int q = 1; q < 4; ++q) {
+            index = wasm_i8x16_sub(index, sixteen);
+            pixels = wasm_v128_or(pixels, wasm_i8x16_swizzle(quarter[q], index));
+        }
+        wasm_v128_store(dest + i, pixels);
+        if (i + 16 >= count) {
+            break;
+        }
+    }
+}
+
+template void wideRunSimd128<false>(const uint8_t*, int32_t, uint32_t, uint32_t, uint8_t*, int32_t);
+template void wideRunSimd128<true>(const uint8_t*, int32_t, uint32_t, uint32_t, uint8_t*, int32_t);
+
 #endif
