@@ -62,3 +62,7 @@ n=$(printf '%s\n' "${nativeAll[@]}" | median)
 w=$(printf '%s\n' "${nodeAll[@]}" | median)
 printf 'median:  native %7.1f us/frame, node %7.1f us/frame, %.2fx; median ratio %.2fx\n' "$n" "$w" \
     "$(awk -v n="$n" -v w="$w" 'BEGIN { print w / n }')" "$(printf '%s\n' "${ratioAll[@]}" | median)"
+n=$(printf '%s\n' "${nativeAll[@]}" | sort -g | head -n 1)
+w=$(printf '%s\n' "${nodeAll[@]}" | sort -g | head -n 1)
+printf 'least:   native %7.1f us/frame, node %7.1f us/frame, %.2fx\n' "$n" "$w" \
+    "$(awk -v n="$n" -v w="$w" 'BEGIN { print w / n }')"
