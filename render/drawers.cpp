@@ -8,6 +8,7 @@
 #include "render/column_run.h"
 #include "render/drawers_x86.h"
 #include "render/kernels.h"
+#include "render/kernels_wasm.h"
 #include "resources/resource.h"
 #include "world/player.h"
 
@@ -112,6 +113,11 @@ void solidRows(const ColumnRun& run, int32_t skipped, int32_t count, int32_t str
         dest += done;
         texRow += step * static_cast<uint32_t>(done);
         i -= done;
+    }
+#elif defined(__wasm_simd128__)
+    if (activeKernel == Kernel::Simd128 && wideSimd128(lastTexel, count, stride)) {
+        wideRunSimd128<kClamp>(source, lastTexel, step, texRow, dest, count);
+        return;
     }
 #endif
 #pragma GCC unroll 4

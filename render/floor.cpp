@@ -6,6 +6,7 @@
 #include "render/column.h"
 #include "render/floor_offsets.h"
 #include "render/kernels.h"
+#include "render/kernels_wasm.h"
 #include "render/sky.h"
 #include "world/player.h"
 
@@ -85,6 +86,14 @@ void texelRun(uint8_t* dest, int32_t stride, const uint8_t* texels, const uint16
 
 void floorRun(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
 {
+#if defined(__wasm_simd128__)
+    if (activeKernel == Kernel::Simd128) {
+        floorTexelsSimd128(dest, stride, floorTexture, distances, count, static_cast<uint32_t>(eyeX),
+                           static_cast<uint32_t>(eyeY), static_cast<uint32_t>(dirX),
+                           static_cast<uint32_t>(dirY));
+        return;
+    }
+#endif
     uint16_t offsets[kMaxRun];
     offsetLoops().floor(offsets, distances, count, static_cast<uint32_t>(eyeX), static_cast<uint32_t>(eyeY),
                         static_cast<uint32_t>(dirX), static_cast<uint32_t>(dirY));
@@ -97,6 +106,13 @@ void skyRun(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count
     const uint32_t originX = static_cast<uint32_t>(eyeX);
     const uint32_t originY = static_cast<uint32_t>(eyeY);
     if (shortDirection(dirX) && shortDirection(dirY)) {
+#if defined(__wasm_simd128__)
+        if (activeKernel == Kernel::Simd128) {
+            skyTexelsSimd128(dest, stride, skyBase, distances, count, originX, originY, dirX, dirY,
+                             skyOrigin);
+            return;
+        }
+#endif
         offsetLoops().sky(offsets, distances, count, originX, originY, dirX, dirY, skyOrigin);
     } else {
         skyOffsetsWide(offsets, distances, count, originX, originY, dirX, dirY, skyOrigin);

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr const char* kNames[] = {"plain", "sse41", "avx2", "avx512"};
+constexpr const char* kNames[] = {"plain", "sse41", "avx2", "avx512", "simd128"};
 
 bool processorHas(Kernel kernel)
 {
@@ -22,8 +22,11 @@ bool processorHas(Kernel kernel)
         return processorHas(Kernel::Avx2) && __builtin_cpu_supports("avx512f") &&
                __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
                __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+    case Kernel::Simd128: return false;
     }
     return false;
+#elif defined(__wasm_simd128__)
+    return kernel == Kernel::Plain || kernel == Kernel::Simd128;
 #else
     return kernel == Kernel::Plain;
 #endif
@@ -100,7 +103,7 @@ std::optional<Kernel> kernelForSetting(const char* setting, const char** error)
     }
     const std::optional<Kernel> asked = kernelNamed(setting);
     if (!asked) {
-        *error = "unknown kernel; the kernels are plain, sse41, avx2 and avx512";
+        *error = "unknown kernel; the kernels are plain, sse41, avx2, avx512 and simd128";
         return std::nullopt;
     }
     Kernel kernel = *asked;

@@ -1,8 +1,8 @@
 #pragma once
 // The instruction-set paths of the column renderer, each a named kernel. One is chosen at
 // start-up: the widest this processor has, or the one the environment variable VELMORA_KERNELS
-// names (plain, sse41, avx2, avx512), which tests and benchmarks use to run the others. "plain"
-// is the portable loops alone, as every processor and the browser build run them.
+// names (plain, sse41, avx2, avx512, simd128), which tests and benchmarks use to run the others.
+// "plain" is the portable loops alone, as every processor runs them.
 
 #include <cstdint>
 #include <optional>
@@ -10,12 +10,14 @@
 
 enum class Kernel : uint8_t {
     Plain,
-    Sse41,    // x86: the magnified wall rows by a byte shuffle
-    Avx2,     // x86: the same, 64-row lookups in two halves, floor and sky offsets eight lanes wide
-    Avx512,   // x86 with AVX-512 VBMI: 64-row lookups in one permute, offsets sixteen lanes wide
+    Sse41,     // x86: the magnified wall rows by a byte shuffle
+    Avx2,      // x86: the same, 64-row lookups in two halves, floor and sky offsets eight lanes wide
+    Avx512,    // x86 with AVX-512 VBMI: 64-row lookups in one permute, offsets sixteen lanes wide
+    Simd128,   // the browser build's WebAssembly SIMD (render/kernels_wasm.h); no x86 kernel
 };
 
-inline constexpr Kernel kKernels[] = {Kernel::Plain, Kernel::Sse41, Kernel::Avx2, Kernel::Avx512};
+inline constexpr Kernel kKernels[] = {Kernel::Plain, Kernel::Sse41, Kernel::Avx2, Kernel::Avx512,
+                                      Kernel::Simd128};
 
 // The kernel the drawers and the floor caster run now. Read on every column; set only through
 // selectKernel.

@@ -28,14 +28,17 @@ inline void store(uint8_t* p, Bytes v)
 // byte by byte take byte j of vector i to byte i of vector j.
 inline void transpose(Bytes (&v)[16])
 {
+#pragma GCC unroll 4
     for (int round = 0; round < 4; ++round) {
         Bytes t[16];
+#pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
             t[2 * i] = __builtin_shufflevector(v[i], v[i + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6,
                                                22, 7, 23);
             t[2 * i + 1] = __builtin_shufflevector(v[i], v[i + 8], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13,
                                                    29, 14, 30, 15, 31);
         }
+#pragma GCC unroll 16
         for (int i = 0; i < 16; ++i) {
             v[i] = t[i];
         }
