@@ -279,6 +279,9 @@ void ratioToReference(benchmark::State& state)
         reference += t2 - t1;
     }
     state.counters["ratio"] = static_cast<double>(cast.count()) / static_cast<double>(reference.count());
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["cast_ns"] = std::chrono::duration<double, std::nano>(cast).count() / frames;
+    state.counters["reference_ns"] = std::chrono::duration<double, std::nano>(reference).count() / frames;
 }
 
 void cases(benchmark::internal::Benchmark* b)

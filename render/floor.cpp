@@ -157,7 +157,7 @@ void floorAndSky(const WallSlice& slice)
     const int16_t floorRows = static_cast<int16_t>(floorLimit - slice.bottomRow);
     if (floorRows > 0 && floorRows < viewHeight && slice.bottomRow >= 0) {
         // Row r of the floor is at the distance of row r - 1.
-        forEachRowPiece<kOpen>(slice.bottomRow + 1, floorLimit, [&](int32_t first, int32_t last) {
+        auto floorPiece = [&](int32_t first, int32_t last) {
             const int32_t count = last - first + 1;
             rowsDrawn += count;
             uint8_t* dest = pixels + first * stride;
@@ -166,7 +166,12 @@ void floorAndSky(const WallSlice& slice)
             } else {
                 fillRun(dest, stride, count, kPlainFloor);
             }
-        });
+        };
+        if (kOpen) {
+            forEachOpenPieceFromBelow(slice.bottomRow + 1, floorLimit, floorPiece);
+        } else {
+            floorPiece(slice.bottomRow + 1, floorLimit);
+        }
         floorLimit = slice.bottomRow;
     }
 

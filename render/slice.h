@@ -47,6 +47,23 @@ inline void forEachOpenPiece(int32_t first, int32_t last, Draw draw)
     }
 }
 
+// The same, the lowest piece first: the floor's rows lie at the bottom of the column, so a walk
+// up from the last span reaches them at once instead of passing every span above them.
+template <typename Draw>
+inline void forEachOpenPieceFromBelow(int32_t first, int32_t last, Draw draw)
+{
+    for (int i = openRows->count - 1; i >= 0; --i) {
+        const RowSpan& open = openRows->spans[i];
+        if (open.first > last) {
+            continue;
+        }
+        if (open.last < first) {
+            break;
+        }
+        draw(open.first > first ? open.first : first, open.last < last ? open.last : last);
+    }
+}
+
 // Calls draw(from, to) for rows first .. last, or (kOpen) for each piece of them that is open.
 template <bool kOpen, typename Draw>
 inline void forEachRowPiece(int32_t first, int32_t last, Draw draw)
