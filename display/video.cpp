@@ -66,37 +66,68 @@ void putPixel(int16_t x, int16_t y, uint8_t colour)
     platform::videoStore(pixelOffset(x, y), colour);
 }
 
-void fillSpan(int16_t x, int16_t y, int16_t length, uint8_t colour)
+namespace {
+
+// A span of a row split by planes: the lead pixels before the first group of four (one map
+// mask), the whole groups (all four planes at once) and the tail after them.
+struct SpanPieces {
+    int lead = 0;   // pixels in the first, partial group
+    uint8_t leadMask = 0;
+    int groups = 0;
+    uint8_t tailMask = 0;
+};
+
+SpanPieces spanPieces(int16_t x, int16_t length)
 {
-    if (length <= 0) {
-        return;
+    SpanPieces pieces;
+    const int shift = x & 3;
+    if (shift != 0) {
+        pieces.lead = length < 4 - shift ? length : 4 - shift;
+        pieces.leadMask = static_cast<uint8_t>(((1 << pieces.lead) - 1) << shift);
     }
-    uint16_t p = pixelOffset(x, y);
-    const int lead = x & 3;
-    if (lead != 0) {
-        const int k = length < 4 - lead ? length : 4 - lead;
-        selectPlanes(static_cast<uint8_t>(((1 << k) - 1) << lead));
-        platform::videoStore(p, colour);
-        ++p;
-        length = static_cast<int16_t>(length - k);
+    const int rest = length - pieces.lead;
+    pieces.groups = rest >> 2;
+    if ((rest & 3) != 0) {
+        pieces.tailMask = static_cast<uint8_t>(0x0F >> (4 - (rest & 3)));
     }
-    const int groups = length >> 2;
-    if (groups > 0) {
-        selectPlanes(0x0F);
-        platform::videoFill(p, static_cast<uint16_t>(groups), colour);
-        p = static_cast<uint16_t>(p + groups);
-    }
-    const int tail = length & 3;
-    if (tail != 0) {
-        selectPlanes(static_cast<uint8_t>(0x0F >> (4 - tail)));
-        platform::videoStore(p, colour);
-    }
+    return pieces;
 }
 
+}   // namespace
+
+void fillSpan(int16_t x, int16_t y, int16_t length, uint8_t colour)
+{
+    fillRect(x, y, length, 1, colour);
+}
+
+// The rows are filled a piece at a time, lead, groups, tail, so that each map mask is written
+// once for the whole rectangle rather than once a row.
 void fillRect(int16_t x, int16_t y, int16_t width, int16_t rows, uint8_t colour)
 {
-    for (int16_t i = 0; i < rows; ++i) {
-        fillSpan(x, static_cast<int16_t>(y + i), width, colour);
+    if (width <= 0 || rows <= 0) {
+        return;
+    }
+    const SpanPieces pieces = spanPieces(x, width);
+    const auto rowStart = [&](int16_t i) { return pixelOffset(x, static_cast<int16_t>(y + i)); };
+    if (pieces.leadMask != 0) {
+        selectPlanes(pieces.leadMask);
+        for (int16_t i = 0; i < rows; ++i) {
+            platform::videoStore(rowStart(i), colour);
+        }
+    }
+    const int groupsAt = pieces.leadMask != 0 ? 1 : 0;
+    if (pieces.groups > 0) {
+        selectPlanes(0x0F);
+        for (int16_t i = 0; i < rows; ++i) {
+            platform::videoFill(static_cast<uint16_t>(rowStart(i) + groupsAt),
+                                static_cast<uint16_t>(pieces.groups), colour);
+        }
+    }
+    if (pieces.tailMask != 0) {
+        selectPlanes(pieces.tailMask);
+        for (int16_t i = 0; i < rows; ++i) {
+            platform::videoStore(static_cast<uint16_t>(rowStart(i) + groupsAt + pieces.groups), colour);
+        }
     }
 }
 

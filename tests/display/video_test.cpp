@@ -156,19 +156,39 @@ TEST_F(VideoTest, FillSpanSetsExactlyItsPixelsWithOneMaskPerByteGroup)
     }
 }
 
-TEST_F(VideoTest, FillRectFillsItsRowsTopFirst)
+// The rate's box: each map mask once for the whole rectangle, not once a row.
+TEST_F(VideoTest, FillRectFillsItsRowsAPieceAtATime)
 {
-    for (int16_t rows : {0, 10}) {
-        SCOPED_TRACE(rows);
+    struct RectCase {
+        int16_t x;
+        int16_t width;
+        int16_t rows;
+        std::vector<uint8_t> masks;
+    };
+    // clang-format off
+    const RectCase cases[] = {
+        {7, 74, 10, {0x08, 0x0F, 0x01}},   // the rate's box: lead, 18 groups, tail
+        {8, 8, 3, {0x0F}},
+        {5, 2, 4, {0x06}},
+        {7, 74, 0, {}},
+        {7, 0, 10, {}},
+    };
+    // clang-format on
+    for (const RectCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << " + " << c.width << " x " << c.rows);
         const auto y = static_cast<int16_t>(screenHeight - 16);
         Planes expected = snapshot();
-        for (int r = 0; r < rows; ++r) {
-            for (int x = 7; x < 7 + 74; ++x) {
+        for (int r = 0; r < c.rows; ++r) {
+            for (int x = c.x; x < c.x + c.width; ++x) {
                 setPixel(expected, x, y + r, 0x44);
             }
         }
-        fillRect(7, y, 74, rows, 0x44);
+        machine.setTrace(true);
+        fillRect(c.x, y, c.width, c.rows, 0x44);
+        EXPECT_EQ(mapMasks(), c.masks);
+        machine.setTrace(false);
         EXPECT_TRUE(snapshot() == expected);
+        fillRect(0, y, 320, 16, 0);
     }
 }
 
