@@ -162,11 +162,6 @@ Host& Machine::host()
 {
     return host_;
 }
-Machine::Devices& Machine::devices()
-{
-    return *devices_;
-}
-
 void Machine::keyboardInput(uint8_t scanCode)
 {
     devices_->keyboard.deliver(scanCode);

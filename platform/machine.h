@@ -182,7 +182,7 @@ public:
     Host& host();
 
     struct Devices;   // defined in platform/devices.h
-    Devices& devices();
+    Devices& devices() { return *devices_; }
 
 private:
     Host& host_;

@@ -231,6 +231,16 @@ void Vga::clearMemory()
 void Vga::updateWritePath()
 {
     chain4_ = sequencer_.memoryMode.chain4();
+    updateWritePlanes();
+    readPlane_ = static_cast<uint8_t>(graphics_.readMapSelect.readMapSelect());
+    oddEven_ = !sequencer_.memoryMode.oddEvenDisable();
+    plainWrites_ = !(oddEven_ && !chain4_) && graphics_.graphicsMode.writeMode() == 0 &&
+                   (graphics_.enableSetReset.value & 0x0F) == 0 && graphics_.dataRotate.value == 0 &&
+                   graphics_.bitMask.value == 0xFF;
+}
+
+void Vga::updateWritePlanes()
+{
     const uint8_t mask = sequencer_.mapMask.planes();
     writePlaneCount_ = 0;
     selectedPlane_ = nullptr;
@@ -245,22 +255,9 @@ void Vga::updateWritePath()
     if (selectedPlane_ == nullptr) {
         selectedPlane_ = nowhere_.data();
     }
-    readPlane_ = static_cast<uint8_t>(graphics_.readMapSelect.readMapSelect());
-    oddEven_ = !sequencer_.memoryMode.oddEvenDisable();
-    plainWrites_ = !(oddEven_ && !chain4_) && graphics_.graphicsMode.writeMode() == 0 &&
-                   (graphics_.enableSetReset.value & 0x0F) == 0 && graphics_.dataRotate.value == 0 &&
-                   graphics_.bitMask.value == 0xFF;
 }
 
 // ---- registers --------------------------------------------------------------------------------
-
-bool Vga::isVgaPort(uint16_t port)
-{
-    return (port >= port::kAttributeIndexData && port <= port::kGraphicsData) ||
-           port == port::kCrtcIndexColour || port == port::kCrtcDataColour ||
-           port == port::kInputStatus1Colour || port == port::kCrtcIndexMono || port == port::kCrtcDataMono ||
-           port == port::kInputStatus1Mono;
-}
 
 uint8_t Vga::crtc(uint8_t index) const
 {
@@ -399,11 +396,14 @@ void Vga::writeSequencerPort(uint16_t port, uint8_t value, uint64_t nowNs)
         return;
     }
     r->value = value;
-    updateWritePath();
-    // The map mask, written for every column drawn, changes what the beam shows nowhere.
-    if (r != &sequencer_.mapMask) {
-        updateGeometry(nowNs);
+    // The map mask, written for every column drawn, steers only which planes a store reaches,
+    // and changes what the beam shows nowhere.
+    if (r == &sequencer_.mapMask) {
+        updateWritePlanes();
+        return;
     }
+    updateWritePath();
+    updateGeometry(nowNs);
 }
 
 void Vga::writeCrtcPort(uint16_t port, uint8_t value, uint64_t nowNs)

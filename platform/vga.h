@@ -9,6 +9,7 @@
 
 #include "platform/beam.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 #include "platform/vga_registers.h"
 
 namespace platform {
@@ -62,7 +63,13 @@ public:
     void clearMemory();
 
     // ---- ports ----
-    static bool isVgaPort(uint16_t port);
+    static bool isVgaPort(uint16_t port)
+    {
+        return (port >= port::kAttributeIndexData && port <= port::kGraphicsData) ||
+               port == port::kCrtcIndexColour || port == port::kCrtcDataColour ||
+               port == port::kInputStatus1Colour || port == port::kCrtcIndexMono ||
+               port == port::kCrtcDataMono || port == port::kInputStatus1Mono;
+    }
     uint8_t readPort(uint16_t port, uint64_t nowNs);
     void writePort(uint16_t port, uint8_t value, uint64_t nowNs);
     bool isInputStatus1(uint16_t port) const { return port == inputStatus1Port_; }
@@ -119,6 +126,7 @@ private:
     void writeDacData(uint8_t value);
     uint8_t readDacData();
     void updateWritePath();
+    void updateWritePlanes();   // the planes a store reaches, from the map mask
     void updateGeometry(uint64_t nowNs);
     void updateColour(uint8_t entry);
     void updateAllColours();
