@@ -131,33 +131,70 @@ void fillRect(int16_t x, int16_t y, int16_t width, int16_t rows, uint8_t colour)
     }
 }
 
-void drawText(int16_t x, int16_t y, uint8_t colour, const char* text)
+namespace {
+
+// Where one copy of a text goes: printText draws its text twice, a shadow and the text itself.
+struct TextPlace {
+    int16_t x;
+    int16_t y;
+    uint8_t colour;
+};
+
+// The copies of a text, in order, a plane at a time: all the copies' pixel columns in one plane
+// are drawn, a copy after the other, before the next plane is selected. Every pixel lies in one
+// plane, so each ends as if the copies had been drawn one after the other, with each plane
+// selected once rather than once a copy. The planes go in the order of the last copy's columns.
+void drawTextPlaces(const TextPlace* places, int count, const char* text)
 {
-    if (y >= screenHeight) {
+    // A text at or below the bottom row draws nothing.
+    while (count > 0 && places[count - 1].y >= screenHeight) {
+        --count;
+    }
+    const int columns = kGlyphBytes * static_cast<int>(std::strlen(text));
+    if (count == 0 || columns == 0) {
         return;
     }
-    // Pixel column i of the text (bit i & 7 of character i >> 3) lies in plane (x + i) & 3:
-    // the columns of one plane are drawn together, so that each plane is selected once.
-    const int lead = x & 3;
-    const uint16_t first = pixelOffset(x, y);
-    const int columns = kGlyphBytes * static_cast<int>(std::strlen(text));
-    for (int p = 0; p < 4 && p < columns; ++p) {
-        selectPlanes(static_cast<uint8_t>(1 << ((lead + p) & 3)));
+    uint16_t rowStep[kGlyphBytes];
+    for (int r = 0; r < kGlyphBytes; ++r) {
+        rowStep[r] = static_cast<uint16_t>(r * pitch);
+    }
+    const int lead = places[count - 1].x & 3;
+    for (int p = 0; p < 4; ++p) {
+        const int planeNumber = (lead + p) & 3;
+        selectPlanes(static_cast<uint8_t>(1 << planeNumber));
         // One plane selected: its stores go straight into it.
         uint8_t* const plane = platform::selectedPlane();
-        for (int i = p; i < columns; i += 4) {
-            const auto ch = static_cast<uint8_t>(text[i >> 3]);
-            // The BIOS font covers characters 0..127 only; the others leave a blank cell rather
-            // than read past the glyph table.
-            if (ch >= kFontCharacters) {
+        for (const TextPlace* place = places; place != places + count; ++place) {
+            if (place->y >= screenHeight) {
                 continue;
             }
-            const auto dest = static_cast<uint16_t>(first + ((lead + i) >> 2));
-            for (uint32_t rows = glyphColumns[ch][i & 7]; rows != 0; rows &= rows - 1) {
-                plane[static_cast<uint16_t>(dest + __builtin_ctz(rows) * pitch)] = colour;
+            // Pixel column i of the text (bit i & 7 of character i >> 3) lies in plane
+            // (x + i) & 3.
+            const int placeLead = place->x & 3;
+            const uint16_t first = pixelOffset(place->x, place->y);
+            const uint8_t colour = place->colour;
+            for (int i = (planeNumber - placeLead) & 3; i < columns; i += 4) {
+                const auto ch = static_cast<uint8_t>(text[i >> 3]);
+                // The BIOS font covers characters 0..127 only; the others leave a blank cell
+                // rather than read past the glyph table.
+                if (ch >= kFontCharacters) {
+                    continue;
+                }
+                const auto dest = static_cast<uint16_t>(first + ((placeLead + i) >> 2));
+                for (uint32_t rows = glyphColumns[ch][i & 7]; rows != 0; rows &= rows - 1) {
+                    plane[static_cast<uint16_t>(dest + rowStep[__builtin_ctz(rows)])] = colour;
+                }
             }
         }
     }
+}
+
+}   // namespace
+
+void drawText(int16_t x, int16_t y, uint8_t colour, const char* text)
+{
+    const TextPlace place{x, y, colour};
+    drawTextPlaces(&place, 1, text);
 }
 
 int printText(int16_t x, int16_t y, uint8_t colour, const char* format, ...)
@@ -172,8 +209,10 @@ int printText(int16_t x, int16_t y, uint8_t colour, const char* format, ...)
     }
     // Longer text is cut at the buffer's 79 characters, and only what is drawn is counted.
     const int drawn = wanted < kTextBuffer ? wanted : kTextBuffer - 1;
-    drawText(static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 1), 0, buffer);
-    drawText(x, y, colour, buffer);
+    // A black shadow one pixel down and right, then the text over it.
+    const TextPlace places[] = {{static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 1), 0},
+                                {x, y, colour}};
+    drawTextPlaces(places, 2, buffer);
     return drawn;
 }
 

@@ -222,6 +222,42 @@ TEST_F(VideoTest, TextIsDrawnAPlaneAtATime)
     }
 }
 
+// printText's black shadow one pixel down and right, then the text over it: where the two meet
+// the text wins, and each plane is selected once for both, in the text's order.
+TEST_F(VideoTest, PrintTextDrawsItsShadowThenTheTextAPlaneAtATime)
+{
+    ASSERT_NE(fontGlyphs, nullptr);
+    struct ShadowCase {
+        int16_t x;
+        int16_t y;
+        std::vector<uint8_t> masks;
+    };
+    // clang-format off
+    const ShadowCase cases[] = {
+        {8, 40, {0x01, 0x02, 0x04, 0x08}},
+        {3, 40, {0x08, 0x01, 0x02, 0x04}},
+        {6, static_cast<int16_t>(screenHeight - 1), {0x04, 0x08, 0x01, 0x02}},   // no room for the shadow
+        {6, screenHeight, {}},
+    };
+    // clang-format on
+    for (const ShadowCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
+        fillBackground(7);
+        Planes expected = snapshot();
+        if (c.y + 1 < screenHeight) {
+            modelText(expected, c.x + 1, c.y + 1, 0, "Hi 42.5");
+        }
+        if (c.y < screenHeight) {
+            modelText(expected, c.x, c.y, 12, "Hi 42.5");
+        }
+        machine.setTrace(true);
+        EXPECT_EQ(printText(c.x, c.y, 12, "Hi %.1f", 42.5), 7);
+        EXPECT_EQ(mapMasks(), c.masks);
+        machine.setTrace(false);
+        EXPECT_TRUE(snapshot() == expected);
+    }
+}
+
 TEST_F(VideoTest, TextRowLimits)
 {
     fillBackground(7);
