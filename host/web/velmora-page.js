@@ -36,6 +36,34 @@
     let pcKeyNames = [];
 
     const $ = (id) => document.getElementById(id);
+
+    // The walk's frame, the same on every page that shows the walk (index.html, edit.html): each
+    // page leaves its <main id="screen"> empty and the frame is made here, before anything below
+    // looks for its parts. #picture holds the PC's picture at its own size and #glass shows it
+    // scaled; #touch holds the touch controls (their data-key names PC keys) and #ended the word
+    // once the walk has ended.
+    $('screen').innerHTML = `
+        <canvas id="picture" width="720" height="400" hidden></canvas>
+        <div id="frame">
+          <canvas id="glass" width="720" height="540"></canvas>
+          <div id="touch" hidden>
+            <div id="stick"><div id="knob"></div></div>
+            <div id="touch-buttons">
+              <button type="button" data-key="floor">Floor</button>
+              <button type="button" data-key="sky">Sky</button>
+              <button type="button" data-key="help">Help</button>
+              <button type="button" data-key="esc">Esc</button>
+            </div>
+          </div>
+          <div id="ended" hidden>
+            <p id="ended-text"></p>
+            <button id="again" type="button">Start again</button>
+            <a id="save-recording" download="velmora-recording.txt" hidden>Save the recording</a>
+            <a href="./">Choose another mode</a>
+          </div>
+        </div>
+    `;
+
     const screen = $('screen'), canvas = $('picture'), glass = $('glass'), status = $('status');
     const fullscreenButton = $('fullscreen');
 
