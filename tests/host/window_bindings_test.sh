@@ -70,13 +70,7 @@ fi
 
 # The replay runner reads no settings file and knows no bindings: the recording is enough.
 rm -rf "$XDG_CONFIG_HOME"
-"$replay" --script walk.txt --png replay >replay.txt 2>&1 </dev/null || { cat replay.txt; fail "the replay failed"; }
-for shot in shot-*.png; do
-    frame=${shot#shot-}
-    frame=${frame%.png}
-    expected=$(printf 'replay/frame-%05d.png' "$frame")
-    "$compare" "$shot" "$expected" || fail "$shot is not the replay's frame $frame"
-done
+shotsAreTheReplays walk.txt
 [ "$shots" -eq 3 ] || fail "$shots screenshots, not 3"
 # The walk went somewhere: the first and last pictures differ.
 first=$(ls shot-*.png | sort -t- -k2 -n | head -n 1)

@@ -86,13 +86,7 @@ grep -Eq '^[0-9]+ key up 0x60$' walk.txt || fail "no grey key's prefix recorded"
 grep -Eq '^[0-9]+ mouse ' walk.txt || fail "no mouse motion recorded"
 
 # The recording names its mode: the replay runner needs none.
-"$replay" --script walk.txt --png replay >replay.txt 2>&1 </dev/null || { cat replay.txt; fail "the replay failed"; }
-for shot in shot-*.png; do
-    frame=${shot#shot-}
-    frame=${frame%.png}
-    expected=$(printf 'replay/frame-%05d.png' "$frame")
-    "$compare" "$shot" "$expected" || fail "$shot is not the replay's frame $frame"
-done
+shotsAreTheReplays walk.txt
 [ "$shots" -eq 4 ] || fail "$shots screenshots, not 4"
 
 # Played, cut short after the second screenshot's frame, the walk ends by itself on the frame

@@ -85,3 +85,15 @@ waitForScreen() {
     done
     return 1
 }
+
+# Plays the recording RECORDING with the replay runner ($replay) into the folder replay and holds
+# every shot-FRAME.png of the current folder against the replay's picture of that frame.
+shotsAreTheReplays() {
+    "$replay" --script "$1" --png replay >replay.txt 2>&1 </dev/null || { cat replay.txt; fail "the replay failed"; }
+    local shot frame
+    for shot in shot-*.png; do
+        frame=${shot#shot-}
+        frame=${frame%.png}
+        "$compare" "$shot" "$(printf 'replay/frame-%05d.png' "$frame")" || fail "$shot is not the replay's frame $frame"
+    done
+}
