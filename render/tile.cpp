@@ -160,13 +160,10 @@ VELMORA_AVX2 void storeTileAvx2(uint8_t* screen, int32_t pitch, int32_t columns,
     for (; first + 32 <= rows; first += 32) {
         storeDoubleBlockAvx2<kFull>(screen, pitch, first, columns);
     }
-    // The rest overlaps rows already written, which get the same bytes again.
+    // The rest overlaps rows already written, which get the same bytes again: one more block of
+    // 32 rows costs fewer instructions than one of 16 in the plain loops' registers.
     if (first < rows) {
-        if (rows - first > 16) {
-            storeDoubleBlockAvx2<kFull>(screen, pitch, rows - 32, columns);
-        } else {
-            storeBlock<kFull>(screen, pitch, rows - 16, columns);
-        }
+        storeDoubleBlockAvx2<kFull>(screen, pitch, rows - 32, columns);
     }
 }
 #endif
