@@ -54,56 +54,62 @@ inline void storePart(uint8_t* p, Bytes v, int32_t columns)
     }
 }
 
-// A 16 x 16 block of bytes transposed: four rounds of interleaving vector i with vector i + 8
-// byte by byte take byte j of vector i to byte i of vector j.
-inline void transpose(Bytes (&v)[16])
+// Rows first .. first + 7 of columns 0 .. columns - 1 (all sixteen when kFull), an 8 x 16
+// transpose. Byte b of column c has the 7-bit index c * 8 + b, vector then byte. Interleaving
+// column i with column i + 8 byte by byte makes eight vectors and turns every index one bit to
+// the left; each of three rounds of interleaving vector i with vector i + 4 (the low halves into
+// vector 2i, the high into 2i + 1) turns it once more. Four turns in all take byte b of column
+// c to byte c of vector b. Eight vectors and a spare fit the sixteen registers of every x86-64
+// processor, where a 16 x 16 block and the copies its interleaves need (they overwrite an
+// operand) do not. The block is transposed whole: the tile's other columns hold bytes of earlier
+// tiles, which are read and not written. Not inlined: in the loop over the rows the compiler
+// would keep sixteen column addresses, more than the registers hold, instead of one address
+// and sixteen displacements.
+static_assert(kTileStride >= kMaxScreenRows + 8);
+template <bool kFull>
+__attribute__((noinline)) void storeHalfBlock(uint8_t* screen, int32_t pitch, int32_t first, int32_t columns)
 {
-#pragma GCC unroll 4
-    for (int round = 0; round < 4; ++round) {
-        Bytes t[16];
+    Bytes v[8];
 #pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) {
-            t[2 * i] = __builtin_shufflevector(v[i], v[i + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6,
+    for (int i = 0; i < 8; ++i) {
+        // Sixteen bytes are read, of which the first eight are used: the rest lie within the
+        // tile column, whose stride is beyond the tallest window by more than 16.
+        const Bytes a = load(tile + i * kTileStride + first);
+        const Bytes b = load(tile + (i + 8) * kTileStride + first);
+        v[i] = __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    }
+#pragma GCC unroll 3
+    for (int round = 0; round < 3; ++round) {
+        Bytes t[8];
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            t[2 * i] = __builtin_shufflevector(v[i], v[i + 4], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6,
                                                22, 7, 23);
-            t[2 * i + 1] = __builtin_shufflevector(v[i], v[i + 8], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13,
+            t[2 * i + 1] = __builtin_shufflevector(v[i], v[i + 4], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13,
                                                    29, 14, 30, 15, 31);
         }
-#pragma GCC unroll 16
-        for (int i = 0; i < 16; ++i) {
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
             v[i] = t[i];
         }
     }
-}
-
-// Rows first .. first + 15 of columns 0 .. columns - 1 (all sixteen when kFull). The block is
-// transposed whole: the tile's other columns hold bytes of earlier tiles, which are read and not
-// written. A full block is its own function, so that its vectors stay in registers.
-template <bool kFull>
-inline void storeBlock(uint8_t* screen, int32_t pitch, int32_t first, int32_t columns)
-{
-    Bytes v[16];
-    for (int c = 0; c < 16; ++c) {
-        v[c] = load(tile + c * kTileStride + first);
-    }
-    transpose(v);
-    if (kFull) {
-        for (int r = 0; r < 16; ++r) {
-            store(screen + (first + r) * pitch, v[r]);
+    uint8_t* row = screen + first * pitch;
+    for (int r = 0; r < 8; ++r, row += pitch) {
+        if (kFull) {
+            store(row, v[r]);
+        } else {
+            storePart(row, v[r], columns);
         }
-        return;
-    }
-    for (int r = 0; r < 16; ++r) {
-        storePart(screen + (first + r) * pitch, v[r], columns);
     }
 }
 
-// The plain loops: blocks of 16 rows, the last overlapping the one before it when the rows are
-// not a multiple of 16.
+// The plain loops: blocks of 8 rows, the last overlapping the one before it when the rows are
+// not a multiple of 8.
 template <bool kFull>
 void storeTilePlain(uint8_t* screen, int32_t pitch, int32_t columns, int32_t rows)
 {
-    for (int32_t first = 0; first < rows; first += 16) {
-        storeBlock<kFull>(screen, pitch, first + 16 <= rows ? first : rows - 16, columns);
+    for (int32_t first = 0; first < rows; first += 8) {
+        storeHalfBlock<kFull>(screen, pitch, first + 8 <= rows ? first : rows - 8, columns);
     }
 }
 
