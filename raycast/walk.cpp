@@ -12,25 +12,6 @@ namespace {
 constexpr Fixed kScaleCap = 0x400000;
 constexpr int16_t kMaxMirrorDepth = 32;
 
-// The face at a crossing, or null when the crossing lies outside the grid.
-inline WallFace* faceXAt(int16_t line, Fixed y)
-{
-    const int32_t row = y >> 16;
-    if (static_cast<uint32_t>(row) >= kGridSize || static_cast<uint16_t>(line) >= kGridSize) {
-        return nullptr;
-    }
-    return &worldGrid[row][line].faceX;
-}
-
-inline WallFace* faceYAt(int16_t line, Fixed x)
-{
-    const int32_t column = x >> 16;
-    if (static_cast<uint32_t>(column) >= kGridSize || static_cast<uint16_t>(line) >= kGridSize) {
-        return nullptr;
-    }
-    return &worldGrid[line][column].faceY;
-}
-
 }   // namespace
 
 // The mirror stands on the y-line yLine: the x-crossing and the eye are mirrored across it.
@@ -159,35 +140,113 @@ void leaveGrid()
 }
 
 // Both walkers end the walk when the major crossing, which advances every step, leaves the
-// grid, so every walk ends within the grid's size.
+// grid, so every walk ends within the grid's size. The walk's state stays in locals while it
+// steps and goes back to the globals before a face or the grid's edge is handled. A crossing
+// lies in the grid when its coordinate, unsigned, is below 32 cells, and its line, as the
+// 16-bit line register holds it, below 32; the cell index of a coordinate in the grid is its
+// high half. The major line is kept in 32 bits: it leaves the grid at its first step outside,
+// where its 16-bit value is outside too, and goes back cut to 16 bits. The major crossing's
+// coordinate can leave the grid, and its cell change, only where it passes a minor line, so
+// the walk looks at both there alone.
+namespace {
+
+constexpr uint32_t kGridEnd = static_cast<uint32_t>(kGridSize) << 16;
+
+// Whether two coordinates lie in different cells: their high halves differ.
+inline bool crossesLine(uint32_t from, uint32_t to)
+{
+    return ((from ^ to) >> 16) != 0;
+}
+
+inline MapCell& cellAt(int32_t index)
+{
+    return (&worldGrid[0][0])[index];
+}
+
+}   // namespace
+
 void walkX(int skip)
 {
-    // skip = 1: the interval up to the next x-line holds no y-line ahead of the eye.
-    bool lookForYLine = skip != 1;
-    for (;;) {
-        const Fixed nextY = wrapAdd(yAtXLine, yPerX);
-        if (lookForYLine && (yAtXLine >> 16) != (nextY >> 16)) {
-            xAtYLine = wrapAdd(xAtYLine, xPerY);
-            yLine = static_cast<int16_t>(yLine + rayStepY);
-            // A minor crossing outside the grid is no face. It can come from rounding alone:
-            // the two crossings behind the eye are placed by separate products, and a steep
-            // slope can put them on opposite sides of a grid line.
-            WallFace* face = faceYAt(yLine, xAtYLine);
-            if (face != nullptr && face->kind != 0) {
-                hitFaceY(*face, fixedDiv(rayX, wrapSub(xAtYLine, eyeX)));
-                return;
+    uint32_t y = static_cast<uint32_t>(yAtXLine);
+    const uint32_t yStep = static_cast<uint32_t>(yPerX);
+    int32_t line = xLine;
+    const int32_t lineStep = rayStepX;
+    uint32_t x = static_cast<uint32_t>(xAtYLine);
+    const uint32_t xStep = static_cast<uint32_t>(xPerY);
+    int16_t minorLine = yLine;
+    const int16_t minorStep = rayStepY;
+    auto putBack = [&] {
+        xLine = static_cast<int16_t>(line);
+        yAtXLine = static_cast<Fixed>(y);
+        yLine = minorLine;
+        xAtYLine = static_cast<Fixed>(x);
+    };
+    // The y-line crossed before the next x-line: true when it holds a face, handled.
+    auto minorFace = [&] {
+        x += xStep;
+        minorLine = static_cast<int16_t>(minorLine + minorStep);
+        // A minor crossing outside the grid is no face. It can come from rounding alone: the
+        // two crossings behind the eye are placed by separate products, and a steep slope can
+        // put them on opposite sides of a grid line.
+        if (x < kGridEnd && static_cast<uint16_t>(minorLine) < kGridSize) {
+            WallFace& face = worldGrid[minorLine][x >> 16].faceY;
+            if (face.kind != 0) {
+                putBack();
+                hitFaceY(face, fixedDiv(rayX, wrapSub(static_cast<Fixed>(x), eyeX)));
+                return true;
             }
         }
-        lookForYLine = true;
-        xLine = static_cast<int16_t>(xLine + rayStepX);
-        yAtXLine = nextY;
-        WallFace* face = faceXAt(xLine, yAtXLine);
-        if (face == nullptr) {
-            leaveGrid();
+        return false;
+    };
+    auto majorFace = [&](int32_t row) {
+        WallFace& face = cellAt(row + line).faceX;
+        if (face.kind == 0) {
+            return false;
+        }
+        putBack();
+        hitFaceX(face, fixedDiv(rayX, wrapSub(lineCoordinate(xLine), eyeX)));
+        return true;
+    };
+    auto leave = [&] {
+        putBack();
+        leaveGrid();
+    };
+    // skip = 1: the interval up to the next x-line holds no y-line ahead of the eye.
+    uint32_t nextY = y + yStep;
+    if (skip != 1 && crossesLine(y, nextY) && minorFace()) {
+        return;
+    }
+    line += lineStep;
+    y = nextY;
+    if (y >= kGridEnd || static_cast<uint32_t>(line) >= kGridSize) {
+        leave();
+        return;
+    }
+    int32_t row = static_cast<int32_t>(y >> 16) * kGridSize;
+    if (majorFace(row)) {
+        return;
+    }
+    for (;;) {
+        nextY = y + yStep;
+        if (crossesLine(y, nextY)) {
+            if (minorFace()) {
+                return;
+            }
+            if (nextY >= kGridEnd) {
+                line += lineStep;
+                y = nextY;
+                leave();
+                return;
+            }
+            row = static_cast<int32_t>(nextY >> 16) * kGridSize;
+        }
+        line += lineStep;
+        y = nextY;
+        if (static_cast<uint32_t>(line) >= kGridSize) {
+            leave();
             return;
         }
-        if (face->kind != 0) {
-            hitFaceX(*face, fixedDiv(rayX, wrapSub(lineCoordinate(xLine), eyeX)));
+        if (majorFace(row)) {
             return;
         }
     }
@@ -195,28 +254,81 @@ void walkX(int skip)
 
 void walkY(int skip)
 {
-    bool lookForXLine = skip != 1;
-    for (;;) {
-        const Fixed nextX = wrapAdd(xAtYLine, xPerY);
-        if (lookForXLine && (xAtYLine >> 16) != (nextX >> 16)) {
-            yAtXLine = wrapAdd(yAtXLine, yPerX);
-            xLine = static_cast<int16_t>(xLine + rayStepX);
-            WallFace* face = faceXAt(xLine, yAtXLine);
-            if (face != nullptr && face->kind != 0) {
-                hitFaceX(*face, fixedDiv(rayY, wrapSub(yAtXLine, eyeY)));
-                return;
+    uint32_t x = static_cast<uint32_t>(xAtYLine);
+    const uint32_t xStep = static_cast<uint32_t>(xPerY);
+    int32_t line = yLine;
+    const int32_t lineStep = rayStepY;
+    uint32_t y = static_cast<uint32_t>(yAtXLine);
+    const uint32_t yStep = static_cast<uint32_t>(yPerX);
+    int16_t minorLine = xLine;
+    const int16_t minorStep = rayStepX;
+    auto putBack = [&] {
+        yLine = static_cast<int16_t>(line);
+        xAtYLine = static_cast<Fixed>(x);
+        xLine = minorLine;
+        yAtXLine = static_cast<Fixed>(y);
+    };
+    auto minorFace = [&] {
+        y += yStep;
+        minorLine = static_cast<int16_t>(minorLine + minorStep);
+        if (y < kGridEnd && static_cast<uint16_t>(minorLine) < kGridSize) {
+            WallFace& face = worldGrid[y >> 16][minorLine].faceX;
+            if (face.kind != 0) {
+                putBack();
+                hitFaceX(face, fixedDiv(rayY, wrapSub(static_cast<Fixed>(y), eyeY)));
+                return true;
             }
         }
-        lookForXLine = true;
-        yLine = static_cast<int16_t>(yLine + rayStepY);
-        xAtYLine = nextX;
-        WallFace* face = faceYAt(yLine, xAtYLine);
-        if (face == nullptr) {
-            leaveGrid();
+        return false;
+    };
+    auto majorFace = [&](int32_t column) {
+        WallFace& face = cellAt(line * kGridSize + column).faceY;
+        if (face.kind == 0) {
+            return false;
+        }
+        putBack();
+        hitFaceY(face, fixedDiv(rayY, wrapSub(lineCoordinate(yLine), eyeY)));
+        return true;
+    };
+    auto leave = [&] {
+        putBack();
+        leaveGrid();
+    };
+    uint32_t nextX = x + xStep;
+    if (skip != 1 && crossesLine(x, nextX) && minorFace()) {
+        return;
+    }
+    line += lineStep;
+    x = nextX;
+    if (x >= kGridEnd || static_cast<uint32_t>(line) >= kGridSize) {
+        leave();
+        return;
+    }
+    auto column = static_cast<int32_t>(x >> 16);
+    if (majorFace(column)) {
+        return;
+    }
+    for (;;) {
+        nextX = x + xStep;
+        if (crossesLine(x, nextX)) {
+            if (minorFace()) {
+                return;
+            }
+            if (nextX >= kGridEnd) {
+                line += lineStep;
+                x = nextX;
+                leave();
+                return;
+            }
+            column = static_cast<int32_t>(nextX >> 16);
+        }
+        line += lineStep;
+        x = nextX;
+        if (static_cast<uint32_t>(line) >= kGridSize) {
+            leave();
             return;
         }
-        if (face->kind != 0) {
-            hitFaceY(*face, fixedDiv(rayY, wrapSub(lineCoordinate(yLine), eyeY)));
+        if (majorFace(column)) {
             return;
         }
     }
