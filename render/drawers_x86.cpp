@@ -164,12 +164,6 @@ VELMORA_AVX2 inline void storeRows(uint8_t* dest, __m256i texels, uint32_t drawn
     }
 }
 
-// The low n bits, n = 0 .. 32.
-inline uint32_t lowBits32(int32_t n)
-{
-    return n >= 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1;
-}
-
 }   // namespace
 
 template <bool kClamp>
@@ -196,42 +190,151 @@ VELMORA_AVX2 void wideRunAvx2(const uint8_t* source, int32_t lastTexel, uint32_t
     }
 }
 
+namespace {
+
+// The rows from .. to of a lookup as bits, 0 <= from <= to <= 31.
+inline uint32_t bitRange(int32_t from, int32_t to)
+{
+    return (~uint32_t{0} << from) & (~uint32_t{0} >> (31 - to));
+}
+
+// A list of spans built in order, each added where it touches the last one.
+class SpanList {
+public:
+    explicit SpanList(OpenRows& rows) : spans(rows.spans) { }
+
+    void add(int32_t first, int32_t last)
+    {
+        if (count > 0 && spans[count - 1].last + 1 == first) {
+            spans[count - 1].last = static_cast<int16_t>(last);
+            return;
+        }
+        spans[count++] = {static_cast<int16_t>(first), static_cast<int16_t>(last)};
+    }
+    void copy(const RowSpan& span) { spans[count++] = span; }
+
+    // The runs of set bits of clear as spans, bit i being row first + i.
+    void addRuns(uint32_t clear, int32_t first)
+    {
+        uint64_t rest = clear;
+        while (rest != 0) {
+            const int32_t from = __builtin_ctzll(rest);
+            // Adding the lowest bit carries through its run to the bit above it.
+            const uint64_t carried = rest + (rest & (~rest + 1));
+            const int32_t end = __builtin_ctzll(carried);
+            add(first + from, first + end - 1);
+            rest &= carried;
+        }
+    }
+
+    RowSpan* spans;
+    int count = 0;
+};
+
+// The 32-row lookups of a see-through face of count rows: lookup h is of face rows 32 h ..
+// 32 h + 31, but the last one of a face of 32 rows or more is of its last 32 rows, over part of
+// the one before, so that every store is of 32 rows of the face. Bit i of coloured is face row
+// base + i. The last lookup made is kept: the open spans come in order, and one lookup often
+// serves two of them.
+template <bool kClamp>
+class ColouredLookups {
+public:
+    VELMORA_AVX2 explicit ColouredLookups(const ColumnRun& run)
+        : texels(run.source, run.lastTexel, run.step),
+          dest(run.dest),
+          texRow(run.texRow),
+          step(run.step),
+          count(run.count)
+    { }
+
+    VELMORA_AVX2 void look(int32_t h)
+    {
+        if (h == current) {
+            return;
+        }
+        current = h;
+        base = count < kHalf ? 0 : std::min(h * kHalf, count - kHalf);
+        rows = texels.at<kClamp>(texRow + static_cast<uint32_t>(base) * step);
+        coloured =
+            ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(rows, _mm256_setzero_si256())));
+    }
+
+    // The rows of the last lookup whose bits are set in drawn.
+    VELMORA_AVX2 void draw(uint32_t drawn) const
+    {
+        storeRows(dest + base, rows, drawn, std::min(count, kHalf));
+    }
+
+    int32_t base = 0;
+    uint32_t coloured = 0;
+
+private:
+    const WideRows256 texels;
+    uint8_t* const dest;
+    const uint32_t texRow;
+    const uint32_t step;
+    const int32_t count;
+    int32_t current = -1;
+    __m256i rows = _mm256_setzero_si256();
+};
+
+}   // namespace
+
+// The open spans are walked in order: the rows of each within the face are drawn where
+// coloured, and what is left of them open goes to the spare list.
 template <bool kClamp, bool kOpen>
 VELMORA_AVX2 void wideColouredAvx2(const ColumnRun& run, int32_t firstRow)
 {
     const int32_t count = run.count;
-    const int32_t blocks = (count + kBlock - 1) / kBlock;
-    OpenBits open(firstRow, count);
-    if (kOpen) {
-        open.takeOut();
-    }
-    const WideRows256 texels(run.source, run.lastTexel, run.step);
-    for (int32_t block = 0; block < blocks; ++block) {
-        uint64_t coloured = 0;
-        uint64_t drawn = 0;
-        for (int32_t half = 0; half < 2; ++half) {
-            const int32_t first = block * kBlock + half * kHalf;
-            if (first >= count) {
-                break;
-            }
-            const __m256i rows = texels.at<kClamp>(run.texRow + static_cast<uint32_t>(first) * run.step);
-            const int32_t rowsHere = std::min(count - first, kHalf);
-            const uint32_t colouredHere = ~static_cast<uint32_t>(_mm256_movemask_epi8(
-                                              _mm256_cmpeq_epi8(rows, _mm256_setzero_si256()))) &
-                                          lowBits32(rowsHere);
-            const uint32_t drawnHere =
-                kOpen ? colouredHere & static_cast<uint32_t>(open.bits[block] >> (half * kHalf))
-                      : colouredHere;
-            storeRows(run.dest + first, rows, drawnHere, rowsHere);
-            coloured |= static_cast<uint64_t>(colouredHere) << (half * kHalf);
-            drawn |= static_cast<uint64_t>(drawnHere) << (half * kHalf);
+    ColouredLookups<kClamp> lookups(run);
+    int32_t drawnRows = 0;
+    if (!kOpen) {
+        for (int32_t h = 0; h * kHalf < count; ++h) {
+            lookups.look(h);
+            const uint32_t drawn =
+                lookups.coloured &
+                bitRange(h * kHalf - lookups.base, std::min(h * kHalf + kHalf, count) - 1 - lookups.base);
+            lookups.draw(drawn);
+            drawnRows += __builtin_popcount(drawn);
         }
-        rowsDrawn += __builtin_popcountll(drawn);
-        open.bits[block] &= ~coloured;
+        rowsDrawn += drawnRows;
+        return;
     }
-    if (kOpen) {
-        open.putBack();
+    const OpenRows& open = *openRows;
+    SpanList left(*spareOpenRows);
+    const int32_t lastRow = firstRow + count - 1;
+    int i = 0;
+    for (; i < open.count && open.spans[i].last < firstRow; ++i) {
+        left.copy(open.spans[i]);
     }
+    for (; i < open.count && open.spans[i].first <= lastRow; ++i) {
+        const RowSpan span = open.spans[i];
+        if (span.first < firstRow) {
+            left.add(span.first, firstRow - 1);
+        }
+        // Face rows from .. to of the span.
+        const int32_t from = std::max<int32_t>(span.first, firstRow) - firstRow;
+        const int32_t to = std::min<int32_t>(span.last, lastRow) - firstRow;
+        for (int32_t h = from / kHalf; h <= to / kHalf; ++h) {
+            lookups.look(h);
+            const int32_t base = lookups.base;
+            const uint32_t here =
+                bitRange(std::max(from, h * kHalf) - base, std::min(to, h * kHalf + kHalf - 1) - base);
+            const uint32_t drawn = lookups.coloured & here;
+            lookups.draw(drawn);
+            drawnRows += __builtin_popcount(drawn);
+            left.addRuns(here & ~drawn, firstRow + base);
+        }
+        if (span.last > lastRow) {
+            left.add(lastRow + 1, span.last);
+        }
+    }
+    for (; i < open.count; ++i) {
+        left.copy(open.spans[i]);
+    }
+    spareOpenRows->count = static_cast<int16_t>(left.count);
+    swapOpenRows();
+    rowsDrawn += drawnRows;
 }
 
 // ---- AVX-512 VBMI -------------------------------------------------------------------------------
