@@ -77,23 +77,33 @@ public:
     VELMORA_AVX2 WideRows256(const uint8_t* source, int32_t lastTexel, uint32_t step)
         : last(_mm256_set1_epi32(lastTexel))
     {
-        // The column is copied so that no load reads past it; the lanes past its end stay zero.
-        alignas(32) uint8_t column[kBlock] = {};
         const int32_t n = lastTexel + 1;
-        if (n > 32) {
-            std::memcpy(column, source, 32);
-            copyShort(column + 32, source + 32, n - 32);
+        if (n == kBlock) {
+            for (int q = 0; q < 4; ++q) {
+                quarter[q] = _mm256_broadcastsi128_si256(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 16 * q)));
+            }
         } else {
-            copyShort(column, source, n);
+            // A shorter column is copied so that no load reads past it; the lanes past its end
+            // stay zero.
+            alignas(32) uint8_t column[kBlock] = {};
+            if (n > 32) {
+                std::memcpy(column, source, 32);
+                copyShort(column + 32, source + 32, n - 32);
+            } else {
+                copyShort(column, source, n);
+            }
+            for (int q = 0; q < 4; ++q) {
+                quarter[q] = _mm256_broadcastsi128_si256(
+                    _mm_load_si128(reinterpret_cast<const __m128i*>(column + 16 * q)));
+            }
         }
-        for (int q = 0; q < 4; ++q) {
-            quarter[q] = _mm256_broadcastsi128_si256(
-                _mm_load_si128(reinterpret_cast<const __m128i*>(column + 16 * q)));
-        }
-        const __m256i eight = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        for (int k = 0; k < 4; ++k) {
-            lanes[k] = _mm256_mullo_epi32(_mm256_add_epi32(eight, _mm256_set1_epi32(8 * k)),
-                                          _mm256_set1_epi32(static_cast<int>(step)));
+        // Rows 0-3 and 16-19 of a block in lanes[0], each of the others four rows on: the packs
+        // in at() work within halves and so put the rows in order.
+        lanes[0] = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19),
+                                      _mm256_set1_epi32(static_cast<int>(step)));
+        for (int k = 1; k < 4; ++k) {
+            lanes[k] = _mm256_add_epi32(lanes[0], _mm256_set1_epi32(static_cast<int>(4 * k * step)));
         }
     }
 
@@ -109,11 +119,8 @@ public:
                 texel[k] = _mm256_min_epi32(_mm256_max_epi32(texel[k], _mm256_setzero_si256()), last);
             }
         }
-        // The packs work within halves: bytes 0-3 of texel[0], [1], [2], [3], then their bytes
-        // 4-7; the dword permute puts them in order.
-        const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(texel[0], texel[1]),
-                                                   _mm256_packs_epi32(texel[2], texel[3]));
-        const __m256i index = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        const __m256i index = _mm256_packus_epi16(_mm256_packs_epi32(texel[0], texel[1]),
+                                                  _mm256_packs_epi32(texel[2], texel[3]));
         // Bit 4 and bit 5 of each index moved to its byte's top bit, which the blends read.
         const __m256i bit4 = _mm256_slli_epi16(index, 3);
         const __m256i bit5 = _mm256_slli_epi16(index, 2);
@@ -126,7 +133,7 @@ public:
 
 private:
     __m256i quarter[4];
-    __m256i lanes[4];   // the texture row steps of rows 0-7, 8-15, 16-23, 24-31 of a block
+    __m256i lanes[4];   // the texture row steps of rows 4k .. 4k + 3 and 4k + 16 .. 4k + 19 of a block
     __m256i last;
 };
 
