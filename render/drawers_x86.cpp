@@ -251,7 +251,8 @@ public:
           dest(run.dest),
           texRow(run.texRow),
           step(run.step),
-          count(run.count)
+          count(run.count),
+          lastBase(std::max(run.count - kHalf, 0))
     { }
 
     VELMORA_AVX2 void look(int32_t h)
@@ -260,7 +261,7 @@ public:
             return;
         }
         current = h;
-        base = count < kHalf ? 0 : std::min(h * kHalf, count - kHalf);
+        base = std::min(h * kHalf, lastBase);
         rows = texels.at<kClamp>(texRow + static_cast<uint32_t>(base) * step);
         coloured =
             ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(rows, _mm256_setzero_si256())));
@@ -281,6 +282,7 @@ private:
     const uint32_t texRow;
     const uint32_t step;
     const int32_t count;
+    const int32_t lastBase;   // the base of the last lookup
     int32_t current = -1;
     __m256i rows = _mm256_setzero_si256();
 };
@@ -322,7 +324,11 @@ VELMORA_AVX2 void wideColouredAvx2(const ColumnRun& run, int32_t firstRow)
         // Face rows from .. to of the span.
         const int32_t from = std::max<int32_t>(span.first, firstRow) - firstRow;
         const int32_t to = std::min<int32_t>(span.last, lastRow) - firstRow;
-        for (int32_t h = from / kHalf; h <= to / kHalf; ++h) {
+        // Neither is negative, which an unsigned divide tells the compiler.
+        const auto lookupOf = [](int32_t row) {
+            return static_cast<int32_t>(static_cast<uint32_t>(row) / kHalf);
+        };
+        for (int32_t h = lookupOf(from); h <= lookupOf(to); ++h) {
             lookups.look(h);
             const int32_t base = lookups.base;
             const uint32_t here =
