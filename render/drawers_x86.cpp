@@ -77,23 +77,33 @@ public:
     VELMORA_AVX2 WideRows256(const uint8_t* source, int32_t lastTexel, uint32_t step)
         : last(_mm256_set1_epi32(lastTexel))
     {
-        // The column is copied so that no load reads past it; the lanes past its end stay zero.
-        alignas(32) uint8_t column[kBlock] = {};
         const int32_t n = lastTexel + 1;
-        if (n > 32) {
-            std::memcpy(column, source, 32);
-            copyShort(column + 32, source + 32, n - 32);
+        if (n == kBlock) {
+            for (int q = 0; q < 4; ++q) {
+                quarter[q] = _mm256_broadcastsi128_si256(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 16 * q)));
+            }
         } else {
-            copyShort(column, source, n);
+            // A shorter column is copied so that no load reads past it; the lanes past its end
+            // stay zero.
+            alignas(32) uint8_t column[kBlock] = {};
+            if (n > 32) {
+                std::memcpy(column, source, 32);
+                copyShort(column + 32, source + 32, n - 32);
+            } else {
+                copyShort(column, source, n);
+            }
+            for (int q = 0; q < 4; ++q) {
+                quarter[q] = _mm256_broadcastsi128_si256(
+                    _mm_load_si128(reinterpret_cast<const __m128i*>(column + 16 * q)));
+            }
         }
-        for (int q = 0; q < 4; ++q) {
-            quarter[q] = _mm256_broadcastsi128_si256(
-                _mm_load_si128(reinterpret_cast<const __m128i*>(column + 16 * q)));
-        }
-        const __m256i eight = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        for (int k = 0; k < 4; ++k) {
-            lanes[k] = _mm256_mullo_epi32(_mm256_add_epi32(eight, _mm256_set1_epi32(8 * k)),
-                                          _mm256_set1_epi32(static_cast<int>(step)));
+        // Rows 0-3 and 16-19 of a block in lanes[0], each of the others four rows on: the packs
+        // in at() work within halves and so put the rows in order.
+        lanes[0] = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19),
+                                      _mm256_set1_epi32(static_cast<int>(step)));
+        for (int k = 1; k < 4; ++k) {
+            lanes[k] = _mm256_add_epi32(lanes[0], _mm256_set1_epi32(static_cast<int>(4 * k * step)));
         }
     }
 
@@ -109,11 +119,8 @@ public:
                 texel[k] = _mm256_min_epi32(_mm256_max_epi32(texel[k], _mm256_setzero_si256()), last);
             }
         }
-        // The packs work within halves: bytes 0-3 of texel[0], [1], [2], [3], then their bytes
-        // 4-7; the dword permute puts them in order.
-        const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(texel[0], texel[1]),
-                                                   _mm256_packs_epi32(texel[2], texel[3]));
-        const __m256i index = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        const __m256i index = _mm256_packus_epi16(_mm256_packs_epi32(texel[0], texel[1]),
+                                                  _mm256_packs_epi32(texel[2], texel[3]));
         // Bit 4 and bit 5 of each index moved to its byte's top bit, which the blends read.
         const __m256i bit4 = _mm256_slli_epi16(index, 3);
         const __m256i bit5 = _mm256_slli_epi16(index, 2);
@@ -126,7 +133,7 @@ public:
 
 private:
     __m256i quarter[4];
-    __m256i lanes[4];   // the texture row steps of rows 0-7, 8-15, 16-23, 24-31 of a block
+    __m256i lanes[4];   // the texture row steps of rows 4k .. 4k + 3 and 4k + 16 .. 4k + 19 of a block
     __m256i last;
 };
 
@@ -164,12 +171,6 @@ VELMORA_AVX2 inline void storeRows(uint8_t* dest, __m256i texels, uint32_t drawn
     }
 }
 
-// The low n bits, n = 0 .. 32.
-inline uint32_t lowBits32(int32_t n)
-{
-    return n >= 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1;
-}
-
 }   // namespace
 
 template <bool kClamp>
@@ -196,42 +197,157 @@ VELMORA_AVX2 void wideRunAvx2(const uint8_t* source, int32_t lastTexel, uint32_t
     }
 }
 
+namespace {
+
+// The rows from .. to of a lookup as bits, 0 <= from <= to <= 31.
+inline uint32_t bitRange(int32_t from, int32_t to)
+{
+    return (~uint32_t{0} << from) & (~uint32_t{0} >> (31 - to));
+}
+
+// A list of spans built in order, each added where it touches the last one.
+class SpanList {
+public:
+    explicit SpanList(OpenRows& rows) : spans(rows.spans) { }
+
+    void add(int32_t first, int32_t last)
+    {
+        if (count > 0 && spans[count - 1].last + 1 == first) {
+            spans[count - 1].last = static_cast<int16_t>(last);
+            return;
+        }
+        spans[count++] = {static_cast<int16_t>(first), static_cast<int16_t>(last)};
+    }
+    void copy(const RowSpan& span) { spans[count++] = span; }
+
+    // The runs of set bits of clear as spans, bit i being row first + i.
+    void addRuns(uint32_t clear, int32_t first)
+    {
+        uint64_t rest = clear;
+        while (rest != 0) {
+            const int32_t from = __builtin_ctzll(rest);
+            // Adding the lowest bit carries through its run to the bit above it.
+            const uint64_t carried = rest + (rest & (~rest + 1));
+            const int32_t end = __builtin_ctzll(carried);
+            add(first + from, first + end - 1);
+            rest &= carried;
+        }
+    }
+
+    RowSpan* spans;
+    int count = 0;
+};
+
+// The 32-row lookups of a see-through face of count rows: lookup h is of face rows 32 h ..
+// 32 h + 31, but the last one of a face of 32 rows or more is of its last 32 rows, over part of
+// the one before, so that every store is of 32 rows of the face. Bit i of coloured is face row
+// base + i. The last lookup made is kept: the open spans come in order, and one lookup often
+// serves two of them.
+template <bool kClamp>
+class ColouredLookups {
+public:
+    VELMORA_AVX2 explicit ColouredLookups(const ColumnRun& run)
+        : texels(run.source, run.lastTexel, run.step),
+          dest(run.dest),
+          texRow(run.texRow),
+          step(run.step),
+          count(run.count),
+          lastBase(std::max(run.count - kHalf, 0))
+    { }
+
+    VELMORA_AVX2 void look(int32_t h)
+    {
+        if (h == current) {
+            return;
+        }
+        current = h;
+        base = std::min(h * kHalf, lastBase);
+        rows = texels.at<kClamp>(texRow + static_cast<uint32_t>(base) * step);
+        coloured =
+            ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(rows, _mm256_setzero_si256())));
+    }
+
+    // The rows of the last lookup whose bits are set in drawn.
+    VELMORA_AVX2 void draw(uint32_t drawn) const
+    {
+        storeRows(dest + base, rows, drawn, std::min(count, kHalf));
+    }
+
+    int32_t base = 0;
+    uint32_t coloured = 0;
+
+private:
+    const WideRows256 texels;
+    uint8_t* const dest;
+    const uint32_t texRow;
+    const uint32_t step;
+    const int32_t count;
+    const int32_t lastBase;   // the base of the last lookup
+    int32_t current = -1;
+    __m256i rows = _mm256_setzero_si256();
+};
+
+}   // namespace
+
+// The open spans are walked in order: the rows of each within the face are drawn where
+// coloured, and what is left of them open goes to the spare list.
 template <bool kClamp, bool kOpen>
 VELMORA_AVX2 void wideColouredAvx2(const ColumnRun& run, int32_t firstRow)
 {
     const int32_t count = run.count;
-    const int32_t blocks = (count + kBlock - 1) / kBlock;
-    OpenBits open(firstRow, count);
-    if (kOpen) {
-        open.takeOut();
-    }
-    const WideRows256 texels(run.source, run.lastTexel, run.step);
-    for (int32_t block = 0; block < blocks; ++block) {
-        uint64_t coloured = 0;
-        uint64_t drawn = 0;
-        for (int32_t half = 0; half < 2; ++half) {
-            const int32_t first = block * kBlock + half * kHalf;
-            if (first >= count) {
-                break;
-            }
-            const __m256i rows = texels.at<kClamp>(run.texRow + static_cast<uint32_t>(first) * run.step);
-            const int32_t rowsHere = std::min(count - first, kHalf);
-            const uint32_t colouredHere = ~static_cast<uint32_t>(_mm256_movemask_epi8(
-                                              _mm256_cmpeq_epi8(rows, _mm256_setzero_si256()))) &
-                                          lowBits32(rowsHere);
-            const uint32_t drawnHere =
-                kOpen ? colouredHere & static_cast<uint32_t>(open.bits[block] >> (half * kHalf))
-                      : colouredHere;
-            storeRows(run.dest + first, rows, drawnHere, rowsHere);
-            coloured |= static_cast<uint64_t>(colouredHere) << (half * kHalf);
-            drawn |= static_cast<uint64_t>(drawnHere) << (half * kHalf);
+    ColouredLookups<kClamp> lookups(run);
+    int32_t drawnRows = 0;
+    if (!kOpen) {
+        for (int32_t h = 0; h * kHalf < count; ++h) {
+            lookups.look(h);
+            const uint32_t drawn =
+                lookups.coloured &
+                bitRange(h * kHalf - lookups.base, std::min(h * kHalf + kHalf, count) - 1 - lookups.base);
+            lookups.draw(drawn);
+            drawnRows += __builtin_popcount(drawn);
         }
-        rowsDrawn += __builtin_popcountll(drawn);
-        open.bits[block] &= ~coloured;
+        rowsDrawn += drawnRows;
+        return;
     }
-    if (kOpen) {
-        open.putBack();
+    const OpenRows& open = *openRows;
+    SpanList left(*spareOpenRows);
+    const int32_t lastRow = firstRow + count - 1;
+    int i = 0;
+    for (; i < open.count && open.spans[i].last < firstRow; ++i) {
+        left.copy(open.spans[i]);
     }
+    for (; i < open.count && open.spans[i].first <= lastRow; ++i) {
+        const RowSpan span = open.spans[i];
+        if (span.first < firstRow) {
+            left.add(span.first, firstRow - 1);
+        }
+        // Face rows from .. to of the span.
+        const int32_t from = std::max<int32_t>(span.first, firstRow) - firstRow;
+        const int32_t to = std::min<int32_t>(span.last, lastRow) - firstRow;
+        // Neither is negative, which an unsigned divide tells the compiler.
+        const auto lookupOf = [](int32_t row) {
+            return static_cast<int32_t>(static_cast<uint32_t>(row) / kHalf);
+        };
+        for (int32_t h = lookupOf(from); h <= lookupOf(to); ++h) {
+            lookups.look(h);
+            const int32_t base = lookups.base;
+            const uint32_t here =
+                bitRange(std::max(from, h * kHalf) - base, std::min(to, h * kHalf + kHalf - 1) - base);
+            const uint32_t drawn = lookups.coloured & here;
+            lookups.draw(drawn);
+            drawnRows += __builtin_popcount(drawn);
+            left.addRuns(here & ~drawn, firstRow + base);
+        }
+        if (span.last > lastRow) {
+            left.add(lastRow + 1, span.last);
+        }
+    }
+    for (; i < open.count; ++i) {
+        left.copy(open.spans[i]);
+    }
+    spareOpenRows->count = static_cast<int16_t>(left.count);
+    swapOpenRows();
+    rowsDrawn += drawnRows;
 }
 
 // ---- AVX-512 VBMI -------------------------------------------------------------------------------
