@@ -128,26 +128,28 @@ void solidRows(const ColumnRun& run, int32_t skipped, int32_t count, int32_t str
     }
 }
 
-// The rows of coloured texels of a see-through face: a list of window-row spans like the open
-// rows.
-using ColouredRows = OpenRows;
-
-// Scratch for the see-through drawers, kept between calls so that no call clears it.
-ColouredRows colouredRows;
-
-// Row by row, for a face at half its texture's size or smaller, where texel runs are short.
-template <bool kClamp>
-void colouredRowsOneByOne(const ColumnRun& run, int32_t firstRow, ColouredRows& out)
+// Row by row, for a face at half its texture's size or smaller, where texel runs are short:
+// face rows from .. to as runs of rows of clear and of coloured texels, given in order to
+// take(first, last, clear).
+template <bool kClamp, typename Take>
+void rowRunsOneByOne(const ColumnRun& run, int32_t from, int32_t to, Take take)
 {
     const uint8_t* const source = run.source;
     const int32_t lastTexel = run.lastTexel;
-    uint32_t texRow = run.texRow;
-    for (int32_t i = 0; i < run.count; ++i) {
-        if (source[texelOf<kClamp>(texRow, lastTexel)] != 0) {
-            addRows(out, firstRow + i, firstRow + i);
+    const uint32_t step = run.step;
+    uint32_t texRow = run.texRow + static_cast<uint32_t>(from) * step;
+    int32_t first = from;
+    bool clear = source[texelOf<kClamp>(texRow, lastTexel)] == 0;
+    for (int32_t i = from + 1; i <= to; ++i) {
+        texRow += step;
+        const bool clearHere = source[texelOf<kClamp>(texRow, lastTexel)] == 0;
+        if (clearHere != clear) {
+            take(first, i - 1, clear);
+            first = i;
+            clear = clearHere;
         }
-        texRow += run.step;
     }
+    take(first, to, clear);
 }
 
 // Rows of the run, counted from its first, before the texture row reaches texel end
@@ -171,22 +173,22 @@ inline int32_t rowsFromStart(int32_t end, uint32_t texRow, uint32_t step)
 // found by one divide. A mirror is see-through but for its frame, a grille in long stripes, so
 // this costs a few divides per column instead of a test at every row. A texel step below one
 // means the texel after a run is the next one, so the walk from run to run needs no divide,
-// and each divide counts from the column's first row: the divides do not wait on each other.
-// A larger step may skip texels, so the next run starts at the texel of the run's next row.
-template <bool kClamp>
-void colouredRowsByTexelRuns(const ColumnRun& run, int32_t firstRow, ColouredRows& out)
+// and each divide counts from the column's first row: the divides do not wait on each other,
+// and a walk may start at any row. A larger step may skip texels, so the next run starts at the
+// texel of the run's next row.
+template <bool kClamp, typename Take>
+void rowRunsByTexelRuns(const ColumnRun& run, int32_t from, int32_t to, Take take)
 {
     const uint8_t* const source = run.source;
     const int32_t lastTexel = run.lastTexel;
     const uint32_t step = run.step;
-    const int32_t count = run.count;
+    const int32_t end = to + 1;
     // The texel of the last row: runs are looked for no farther, and the last one takes
     // every row left without a divide (rows clamped to the last texel stay in it).
-    const int32_t lastReached =
-        texelOf<kClamp>(run.texRow + static_cast<uint32_t>(count - 1) * step, lastTexel);
-    int32_t v = texelOf<kClamp>(run.texRow, lastTexel);
-    int32_t done = 0;
-    while (done < count) {
+    const int32_t lastReached = texelOf<kClamp>(run.texRow + static_cast<uint32_t>(to) * step, lastTexel);
+    int32_t v = texelOf<kClamp>(run.texRow + static_cast<uint32_t>(from) * step, lastTexel);
+    int32_t done = from;
+    for (;;) {
         const bool clear = source[v] == 0;
         int32_t runEnd = v;
         if (run.runEnds != nullptr) {
@@ -196,76 +198,68 @@ void colouredRowsByTexelRuns(const ColumnRun& run, int32_t firstRow, ColouredRow
                 ++runEnd;
             }
         }
-        int32_t end = count;
+        int32_t next = end;
         if (runEnd < lastReached) {
-            end = std::clamp(rowsFromStart(runEnd + 1, run.texRow, step), done + 1, count);
+            next = std::clamp(rowsFromStart(runEnd + 1, run.texRow, step), done + 1, end);
         }
-        if (!clear) {
-            addRows(out, firstRow + done, firstRow + end - 1);
-        }
-        done = end;
-        if (done >= count) {
+        take(done, next - 1, clear);
+        done = next;
+        if (done >= end) {
             break;
         }
         // The next row's texel is runEnd + 1 below a step of one; below two it may be runEnd + 2,
         // which is the same run unless the run at runEnd + 1 is a single texel.
-        const int32_t next = runEnd + 1;
-        const bool nextIsKnown = step < 0x10000 || (run.runEnds != nullptr && run.runEnds[next] > next);
-        v = nextIsKnown ? next : texelOf<kClamp>(run.texRow + static_cast<uint32_t>(done) * step, lastTexel);
+        const bool nextIsKnown =
+            step < 0x10000 || (run.runEnds != nullptr && run.runEnds[runEnd + 1] > runEnd + 1);
+        v = nextIsKnown ? runEnd + 1
+                        : texelOf<kClamp>(run.texRow + static_cast<uint32_t>(done) * step, lastTexel);
     }
 }
 
-template <bool kClamp>
-void findColouredRows(const ColumnRun& run, int32_t firstRow, ColouredRows& out)
+// Face rows from .. to of the run as runs of rows of clear and of coloured texels, given in
+// order to take(first, last, clear); two runs in a row may be of the same kind.
+template <bool kClamp, typename Take>
+void forEachRowRun(const ColumnRun& run, int32_t from, int32_t to, Take take)
 {
     // Under two texels a row, and the texture walk does not wrap in 32 bits, so its rows are
     // linear.
     const int64_t walkEnd = static_cast<int64_t>(static_cast<int32_t>(run.texRow)) +
                             static_cast<int64_t>(run.count) * static_cast<int32_t>(run.step);
     if (static_cast<int32_t>(run.step) >= 0 && run.step < 0x20000 && walkEnd <= INT32_MAX) {
-        colouredRowsByTexelRuns<kClamp>(run, firstRow, out);
+        rowRunsByTexelRuns<kClamp>(run, from, to, take);
     } else {
-        colouredRowsOneByOne<kClamp>(run, firstRow, out);
+        rowRunsOneByOne<kClamp>(run, from, to, take);
     }
 }
 
-// Rows first .. last of the run (window rows; the run starts at firstRow).
+// The coloured rows that are open are drawn, and closed: each open span within the face is
+// walked run by run, and what of it stays open goes to the spare list.
 template <bool kClamp>
-void drawRows(const ColumnRun& run, int32_t firstRow, int32_t first, int32_t last, int32_t stride)
-{
-    solidRows<kClamp>(run, first - firstRow, last - first + 1, stride);
-}
-
-// The coloured rows that are open are drawn, and closed.
-template <bool kClamp>
-void drawColouredOpenRows(const ColumnRun& run, int32_t firstRow, const ColouredRows& coloured,
-                          int32_t stride)
+void drawColouredOpenRows(const ColumnRun& run, int32_t firstRow, int32_t stride)
 {
     OpenRows& left = *spareOpenRows;
     left.count = 0;
-    int c = 0;
+    const int32_t lastRow = firstRow + run.count - 1;
     for (int i = 0; i < openRows->count; ++i) {
-        RowSpan open = openRows->spans[i];
-        // The coloured spans that end before this open one cannot touch the later ones.
-        while (c < coloured.count && coloured.spans[c].last < open.first) {
-            ++c;
+        const RowSpan open = openRows->spans[i];
+        if (open.last < firstRow || open.first > lastRow) {
+            addRows(left, open.first, open.last);
+            continue;
         }
-        int k = c;
-        while (open.first <= open.last && k < coloured.count && coloured.spans[k].first <= open.last) {
-            const RowSpan& paint = coloured.spans[k];
-            if (paint.first > open.first) {
-                left.spans[left.count++] = {open.first, static_cast<int16_t>(paint.first - 1)};
-            }
-            const int16_t from = paint.first > open.first ? paint.first : open.first;
-            const int16_t to = paint.last < open.last ? paint.last : open.last;
-            drawRows<kClamp>(run, firstRow, from, to, stride);
-            open.first = static_cast<int16_t>(to + 1);
-            if (paint.last <= to) {
-                ++k;
-            }
+        if (open.first < firstRow) {
+            addRows(left, open.first, firstRow - 1);
         }
-        if (open.first <= open.last) {
-            left.spans[left.count++] = open;
+        forEachRowRun<kClamp>(run, std::max<int32_t>(open.first, firstRow) - firstRow,
+                              std::min<int32_t>(open.last, lastRow) - firstRow,
+                              [&](int32_t first, int32_t last, bool clear) {
+                                  if (clear) {
+                                      addRows(left, firstRow + first, firstRow + last);
+                                  } else {
+                                      solidRows<kClamp>(run, first, last - first + 1, stride);
+                                  }
+                              });
+        if (open.last > lastRow) {
+            addRows(left, lastRow + 1, open.last);
         }
     }
     swapOpenRows();
@@ -281,16 +275,17 @@ inline bool allClear(const ColumnRun& run)
     return run.runEnds != nullptr && run.source[first] == 0 && run.runEnds[first] >= last;
 }
 
-// A see-through face: its coloured rows found, then drawn, into every row or (kOpen) into the
-// open ones, which they close.
+// A see-through face: its coloured rows drawn, into every row or (kOpen) into the open ones,
+// which they close.
 template <bool kClamp, bool kOpen>
-void drawColoured(const ColumnRun& run, int32_t firstRow, ColouredRows& coloured)
+void drawColoured(const ColumnRun& run, int32_t firstRow)
 {
     if (!kClamp && allClear(run)) {
         return;
     }
+    const int32_t stride = drawTarget.stride;
 #if defined(__x86_64__)
-    if (wide(run, drawTarget.stride)) {
+    if (wide(run, stride)) {
         if (activeKernel == Kernel::Avx512) {
             wideColouredAvx512<kClamp, kOpen>(run, firstRow);
         } else {
@@ -299,18 +294,15 @@ void drawColoured(const ColumnRun& run, int32_t firstRow, ColouredRows& coloured
         return;
     }
 #endif
-    coloured.count = 0;
-    findColouredRows<kClamp>(run, firstRow, coloured);
     if (kOpen) {
-        // A face with no coloured texel in the window leaves the open rows as they are.
-        if (coloured.count > 0) {
-            drawColouredOpenRows<kClamp>(run, firstRow, coloured, drawTarget.stride);
-        }
+        drawColouredOpenRows<kClamp>(run, firstRow, stride);
         return;
     }
-    for (int i = 0; i < coloured.count; ++i) {
-        drawRows<kClamp>(run, firstRow, coloured.spans[i].first, coloured.spans[i].last, drawTarget.stride);
-    }
+    forEachRowRun<kClamp>(run, 0, run.count - 1, [&](int32_t first, int32_t last, bool clear) {
+        if (!clear) {
+            solidRows<kClamp>(run, first, last - first + 1, stride);
+        }
+    });
 }
 
 // A solid face: every row of the slice, or (kOpen) the open ones.
@@ -319,7 +311,7 @@ void solidColumn(const ColumnRun& run, int32_t firstRow)
 {
     const int32_t stride = drawTarget.stride;
     forEachRowPiece<kOpen>(firstRow, firstRow + run.count - 1, [&](int32_t from, int32_t to) {
-        drawRows<kClamp>(run, firstRow, from, to, stride);
+        solidRows<kClamp>(run, from - firstRow, to - from + 1, stride);
     });
 }
 
@@ -345,9 +337,9 @@ void maskedColumn(WallSlice& slice)
         return;
     }
     if (insideColumn(run)) {
-        drawColoured<false, kOpen>(run, slice.topRow, colouredRows);
+        drawColoured<false, kOpen>(run, slice.topRow);
     } else {
-        drawColoured<true, kOpen>(run, slice.topRow, colouredRows);
+        drawColoured<true, kOpen>(run, slice.topRow);
     }
 }
 
