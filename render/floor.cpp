@@ -74,7 +74,13 @@ struct Simd128Caster {
 };
 #endif
 
-// The active kernel's floor and sky: one call per face, its runs inlined.
+template <bool kOpen, class Caster>
+__attribute__((noinline)) void floorAndSkyWith(const WallSlice& slice)
+{
+    castFloorAndSky<kOpen, Caster>(slice);
+}
+
+// The active kernel's floor and sky: one call per face, which the switch only passes on.
 template <bool kOpen>
 void floorAndSky(const WallSlice& slice)
 {
@@ -85,9 +91,9 @@ void floorAndSky(const WallSlice& slice)
     case Kernel::Avx512: floorAndSkyAvx512<kOpen>(slice); return;
 #endif
 #if defined(__wasm_simd128__)
-    case Kernel::Simd128: castFloorAndSky<kOpen, Simd128Caster>(slice); return;
+    case Kernel::Simd128: floorAndSkyWith<kOpen, Simd128Caster>(slice); return;
 #endif
-    default: castFloorAndSky<kOpen, PlainCaster>(slice); return;
+    default: floorAndSkyWith<kOpen, PlainCaster>(slice); return;
     }
 }
 
