@@ -1,15 +1,22 @@
 #pragma once
-// The floor and sky offset loops, one body for every kernel: render/floor.cpp builds them
-// plain, render/floor_x86.cpp for each x86 instruction set, whose wide 32-bit multiplies the
-// baseline lacks. The offsets are made kOffsetLanes at a time, past the run's end into the slack
-// of rowDistance and of the offsets buffer, so that the vector loop has no scalar tail.
+// The floor and sky of a column, one body for every kernel (castFloorAndSky): render/floor.cpp
+// builds it with the plain loops, render/floor_x86.cpp with each x86 kernel's. A kernel's
+// Caster casts the runs; the offset loops below are the plain ones, which the compiler turns
+// into vector code for each instruction set. The offsets are made kOffsetLanes at a time, past
+// the run's end into the slack of rowDistance and of the offsets buffer, so that the vector
+// loop has no scalar tail.
 
 #include <cstdint>
+#include <cstring>
 
 #include "display/video.h"
 #include "render/column.h"
+#include "render/floor.h"
+#include "render/sky.h"
+#include "render/slice.h"
 #include "render/x86_targets.h"
 #include "support/fixed.h"
+#include "world/player.h"
 
 inline constexpr int32_t kOffsetLanes = kRowDistanceSlack;
 // A run is shorter than the window, which is no taller than the screen.
@@ -36,10 +43,10 @@ VELMORA_LOOP_BODY void floorOffsetsLoop(uint16_t* offsets, const Fixed* distance
 // The sky reads bits 14..21, which need the product's upper half. With d split into
 // d >> 16 and d & 0xFFFF, fixedMul(d, dir) = (d >> 16) * dir + (((d & 0xFFFF) * dir) >> 16)
 // exactly, in 32-bit arithmetic, whenever dir lies in -32768 .. 32767, as every ray
-// direction does (its length is below 0.46).
+// direction does (its length is below 0.46). The AVX2 loop also leaves out -32768.
 inline bool shortDirection(Fixed dir)
 {
-    return dir >= -32768 && dir <= 32767;
+    return dir >= -32767 && dir <= 32767;
 }
 
 VELMORA_LOOP_BODY void skyOffsetsLoop(uint16_t* offsets, const Fixed* distances, int32_t count,
@@ -61,19 +68,127 @@ VELMORA_LOOP_BODY void skyOffsetsLoop(uint16_t* offsets, const Fixed* distances,
     }
 }
 
+// The same offsets for any direction, by the full 64-bit products.
+inline void skyOffsetsWide(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
+                           uint32_t originY, Fixed dirX, Fixed dirY, uint32_t origin)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t x = originX + static_cast<uint32_t>(fixedMul(distances[i], dirX));
+        const uint32_t y = originY + static_cast<uint32_t>(fixedMul(distances[i], dirY));
+        offsets[i] = static_cast<uint16_t>(origin + (((x >> 6) & 0xFF00) | ((y >> 14) & 0xFF)));
+    }
+}
+
+// One load and one store per row.
+VELMORA_LOOP_BODY void texelRun(uint8_t* dest, int32_t stride, const uint8_t* texels, const uint16_t* offsets,
+                                int32_t count)
+{
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < count; ++i) {
+        *dest = texels[offsets[i]];
+        dest += stride;
+    }
+}
+
+// A run of one colour, and a sky run for a direction too long for the split product: out of
+// the way of the runs that are cast.
+void fillRun(uint8_t* dest, int32_t stride, int32_t count, uint8_t colour);
+void wideSkyRun(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY);
+
+// The runs of the plain offset loops, or of those built for an instruction set: offsets first,
+// then texels.
+template <auto kFloorOffsets, auto kSkyOffsets>
+struct OffsetCaster {
+    VELMORA_LOOP_BODY static void floor(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count,
+                                        Fixed dirX, Fixed dirY)
+    {
+        uint16_t offsets[kMaxRun];
+        kFloorOffsets(offsets, distances, count, static_cast<uint32_t>(eyeX), static_cast<uint32_t>(eyeY),
+                      static_cast<uint32_t>(dirX), static_cast<uint32_t>(dirY));
+        texelRun(dest, stride, floorTexture, offsets, count);
+    }
+    VELMORA_LOOP_BODY static void sky(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count,
+                                      Fixed dirX, Fixed dirY)
+    {
+        uint16_t offsets[kMaxRun];
+        kSkyOffsets(offsets, distances, count, static_cast<uint32_t>(eyeX), static_cast<uint32_t>(eyeY), dirX,
+                    dirY, skyOrigin);
+        texelRun(dest, stride, skyBase, offsets, count);
+    }
+};
+
+// Between the faces of the column: floor below the face's foot and sky above its top, up to
+// the limits that nearer faces left, or (kOpen) the open rows among them. A Caster's
+// floor(dest, stride, distances, count, dirX, dirY) and sky(...) cast one run each, the sky's
+// for short directions only.
+template <bool kOpen, class Caster>
+VELMORA_LOOP_BODY void castFloorAndSky(const WallSlice& slice)
+{
+    const bool floorOn = (displayFlags & kShowFloor) != 0;
+    const bool skyOn = (displayFlags & kShowSky) != 0;
+    Fixed dirX = 0;
+    Fixed dirY = 0;
+    if (floorOn || skyOn) {
+        dirX = columnDirX[currentColumn];
+        dirY = columnDirY[currentColumn];
+        if (mirroredX != 0) {
+            dirX = -dirX;
+        }
+        if (mirroredY != 0) {
+            dirY = -dirY;
+        }
+    }
+    const int32_t stride = drawTarget.stride;
+    uint8_t* const pixels = drawTarget.pixels;
+
+    // Safety: besides the row-count guard, a foot above the window's top (or a top below its
+    // bottom), which only an eye outside 0 .. 0xFFFF can give, draws nothing.
+    const int16_t floorRows = static_cast<int16_t>(floorLimit - slice.bottomRow);
+    if (floorRows > 0 && floorRows < viewHeight && slice.bottomRow >= 0) {
+        // Row r of the floor is at the distance of row r - 1.
+        auto floorPiece = [&](int32_t first, int32_t last) {
+            const int32_t count = last - first + 1;
+            rowsDrawn += count;
+            uint8_t* dest = pixels + first * stride;
+            if (floorOn) {
+                Caster::floor(dest, stride, rowDistance + first - 1, count, dirX, dirY);
+            } else {
+                fillRun(dest, stride, count, kPlainFloor);
+            }
+        };
+        if (kOpen) {
+            forEachOpenPieceFromBelow(slice.bottomRow + 1, floorLimit, floorPiece);
+        } else {
+            floorPiece(slice.bottomRow + 1, floorLimit);
+        }
+        floorLimit = slice.bottomRow;
+    }
+
+    const int16_t skyRows = static_cast<int16_t>(slice.topRow - skyLimit);
+    if (skyRows > 0 && skyRows < viewHeight && slice.topRow <= viewHeight) {
+        const bool shortSky = shortDirection(dirX) && shortDirection(dirY);
+        forEachRowPiece<kOpen>(skyLimit, slice.topRow - 1, [&](int32_t first, int32_t last) {
+            const int32_t count = last - first + 1;
+            rowsDrawn += count;
+            uint8_t* dest = pixels + first * stride;
+            if (!skyOn) {
+                fillRun(dest, stride, count, kPlainSky);
+            } else if (shortSky) {
+                Caster::sky(dest, stride, rowDistance + first, count, dirX, dirY);
+            } else {
+                wideSkyRun(dest, stride, rowDistance + first, count, dirX, dirY);
+            }
+        });
+        skyLimit = slice.topRow;
+    }
+}
+
 #if defined(__x86_64__)
-// render/floor_x86.cpp: the two loops built for SSE4.1, AVX2 and AVX-512.
-VELMORA_SSE41 void floorOffsetsSse41(uint16_t* offsets, const Fixed* distances, int32_t count,
-                                     uint32_t originX, uint32_t originY, uint32_t dirX, uint32_t dirY);
-VELMORA_AVX2 void floorOffsetsAvx2(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
-                                   uint32_t originY, uint32_t dirX, uint32_t dirY);
-VELMORA_AVX512 void floorOffsetsAvx512(uint16_t* offsets, const Fixed* distances, int32_t count,
-                                       uint32_t originX, uint32_t originY, uint32_t dirX, uint32_t dirY);
-VELMORA_SSE41 void skyOffsetsSse41(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
-                                   uint32_t originY, Fixed dirX, Fixed dirY, uint32_t origin);
-VELMORA_AVX2 void skyOffsetsAvx2(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
-                                 uint32_t originY, Fixed dirX, Fixed dirY, uint32_t origin);
-VELMORA_AVX512 void skyOffsetsAvx512(uint16_t* offsets, const Fixed* distances, int32_t count,
-                                     uint32_t originX, uint32_t originY, Fixed dirX, Fixed dirY,
-                                     uint32_t origin);
+// render/floor_x86.cpp: castFloorAndSky with each x86 kernel's runs.
+template <bool kOpen>
+VELMORA_SSE41 void floorAndSkySse41(const WallSlice& slice);
+template <bool kOpen>
+VELMORA_AVX2 void floorAndSkyAvx2(const WallSlice& slice);
+template <bool kOpen>
+VELMORA_AVX512 void floorAndSkyAvx512(const WallSlice& slice);
 #endif

@@ -2,14 +2,22 @@
 
 #if defined(__x86_64__)
 
+#include <utility>
+
+// gcc warns that the AVX-512 casts' undefined upper lanes may be used uninitialized.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
 VELMORA_SSE41 void floorOffsetsSse41(uint16_t* offsets, const Fixed* distances, int32_t count,
                                      uint32_t originX, uint32_t originY, uint32_t dirX, uint32_t dirY)
-{
-    floorOffsetsLoop(offsets, distances, count, originX, originY, dirX, dirY);
-}
-
-VELMORA_AVX2 void floorOffsetsAvx2(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
-                                   uint32_t originY, uint32_t dirX, uint32_t dirY)
 {
     floorOffsetsLoop(offsets, distances, count, originX, originY, dirX, dirY);
 }
@@ -26,17 +34,240 @@ VELMORA_SSE41 void skyOffsetsSse41(uint16_t* offsets, const Fixed* distances, in
     skyOffsetsLoop(offsets, distances, count, originX, originY, dirX, dirY, origin);
 }
 
-VELMORA_AVX2 void skyOffsetsAvx2(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
-                                 uint32_t originY, Fixed dirX, Fixed dirY, uint32_t origin)
-{
-    skyOffsetsLoop(offsets, distances, count, originX, originY, dirX, dirY, origin);
-}
-
 VELMORA_AVX512 void skyOffsetsAvx512(uint16_t* offsets, const Fixed* distances, int32_t count,
                                      uint32_t originX, uint32_t originY, Fixed dirX, Fixed dirY,
                                      uint32_t origin)
 {
     skyOffsetsLoop(offsets, distances, count, originX, originY, dirX, dirY, origin);
 }
+
+}   // namespace
+
+struct Sse41Caster {
+    __attribute__((noinline)) VELMORA_SSE41 static void
+    floor(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
+    {
+        OffsetCaster<floorOffsetsSse41, skyOffsetsSse41>::floor(dest, stride, distances, count, dirX, dirY);
+    }
+    __attribute__((noinline)) VELMORA_SSE41 static void
+    sky(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
+    {
+        OffsetCaster<floorOffsetsSse41, skyOffsetsSse41>::sky(dest, stride, distances, count, dirX, dirY);
+    }
+};
+
+struct Avx512Caster {
+    __attribute__((noinline)) VELMORA_AVX512 static void
+    floor(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
+    {
+        OffsetCaster<floorOffsetsAvx512, skyOffsetsAvx512>::floor(dest, stride, distances, count, dirX, dirY);
+    }
+    __attribute__((noinline)) VELMORA_AVX512 static void
+    sky(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
+    {
+        OffsetCaster<floorOffsetsAvx512, skyOffsetsAvx512>::sky(dest, stride, distances, count, dirX, dirY);
+    }
+};
+
+template <bool kOpen>
+VELMORA_SSE41 void floorAndSkySse41(const WallSlice& slice)
+{
+    castFloorAndSky<kOpen, Sse41Caster>(slice);
+}
+
+template <bool kOpen>
+VELMORA_AVX512 void floorAndSkyAvx512(const WallSlice& slice)
+{
+    castFloorAndSky<kOpen, Avx512Caster>(slice);
+}
+
+template void floorAndSkySse41<false>(const WallSlice&);
+template void floorAndSkySse41<true>(const WallSlice&);
+template void floorAndSkyAvx512<false>(const WallSlice&);
+template void floorAndSkyAvx512<true>(const WallSlice&);
+
+// ---- AVX2 ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Sixteen rows a block: the offsets of whole blocks are made, past the run's end into the
+// slack, and then the run's texels are looked up.
+constexpr int32_t kBlockRows = 16;
+static_assert(kOffsetLanes == kBlockRows);
+
+// Eight or sixteen texels, one per offset, as the bytes of a vector: chains of byte inserts,
+// each insert a load too.
+template <int... k>
+VELMORA_AVX2 inline __m128i eightTexels(const uint8_t* texels, const uint16_t* offsets,
+                                        std::integer_sequence<int, k...>)
+{
+    __m128i v = _mm_undefined_si128();
+    ((v = _mm_insert_epi8(v, texels[offsets[k]], k)), ...);
+    return v;
+}
+
+template <int... k>
+VELMORA_AVX2 inline __m128i sixteenTexels(const uint8_t* texels, const uint16_t* offsets,
+                                          std::integer_sequence<int, k...>)
+{
+    __m128i low = _mm_undefined_si128();
+    __m128i high = _mm_undefined_si128();
+    ((low = _mm_insert_epi8(low, texels[offsets[k]], k),
+      high = _mm_insert_epi8(high, texels[offsets[k + 8]], k)),
+     ...);
+    return _mm_unpacklo_epi64(low, high);
+}
+
+VELMORA_AVX2 inline void storeEight(uint8_t* dest, const uint8_t* texels, const uint16_t* offsets)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dest),
+                     eightTexels(texels, offsets, std::make_integer_sequence<int, 8>{}));
+}
+
+VELMORA_AVX2 inline void storeSixteen(uint8_t* dest, const uint8_t* texels, const uint16_t* offsets)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest),
+                     sixteenTexels(texels, offsets, std::make_integer_sequence<int, 8>{}));
+}
+
+// The run's texels from its offsets. Where the rows are consecutive bytes, a run of eight rows
+// or more is stored in blocks, the last one ending at the run's end, over rows already stored
+// with the same bytes.
+VELMORA_AVX2 inline void texelsOf(uint8_t* dest, int32_t stride, const uint8_t* texels,
+                                  const uint16_t* offsets, int32_t count)
+{
+    if (stride == 1 && count >= 8) {
+        if (count < kBlockRows) {
+            storeEight(dest, texels, offsets);
+            storeEight(dest + count - 8, texels, offsets + count - 8);
+            return;
+        }
+        int32_t i = 0;
+        for (; i + kBlockRows <= count; i += kBlockRows) {
+            storeSixteen(dest + i, texels, offsets + i);
+        }
+        if (count - i > 8) {
+            storeSixteen(dest + count - kBlockRows, texels, offsets + count - kBlockRows);
+        } else if (count > i) {
+            storeEight(dest + count - 8, texels, offsets + count - 8);
+        }
+        return;
+    }
+    texelRun(dest, stride, texels, offsets, count);
+}
+
+// The floor's bits 10..15 of x are bits 26..31 of d * dir + (eye << 16), modulo 2^32: one
+// 32-bit multiply and one add a coordinate and row.
+VELMORA_AVX2 inline void floorOffsetsAvx2(uint16_t* offsets, const Fixed* distances, int32_t count,
+                                          __m256i dx, __m256i dy, __m256i ox, __m256i oy)
+{
+    const __m256i columnBits = _mm256_set1_epi16(0xFC0);
+    for (int32_t i = 0; i < count; i += kBlockRows) {
+        const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(distances + i));
+        const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(distances + i + 8));
+        const __m256i x0 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(d0, dx), ox), 20);
+        const __m256i x1 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(d1, dx), ox), 20);
+        const __m256i y0 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(d0, dy), oy), 26);
+        const __m256i y1 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(d1, dy), oy), 26);
+        // The packs take rows 0-3, 8-11 | 4-7, 12-15; the permute puts them in order.
+        const __m256i offset = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi32(x0, x1), columnBits),
+                                               _mm256_packus_epi32(y0, y1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(offsets + i), _mm256_permute4x64_epi64(offset, 0xD8));
+    }
+}
+
+// The sky's x = eye + (d >> 16) * dir + (((d & 0xFFFF) * dir) >> 16) (render/floor_offsets.h),
+// eight rows at once in 32-bit lanes, each lane's d as its two 16-bit halves. The second term
+// is the high half of an unsigned 16-bit product, less d & 0xFFFF for a negative dir; one
+// multiply-add of 16-bit pairs adds the first. kNegative for dir below zero; dir is -32767 ..
+// 32767.
+struct SkyCoordinate {
+    VELMORA_AVX2 SkyCoordinate(Fixed dir, uint32_t origin)
+        : high(_mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(dir) & 0xFFFF))),
+          pair(_mm256_set1_epi32(
+              static_cast<int>((static_cast<uint32_t>(dir) << 16) | (dir < 0 ? 0xFFFF : 0)))),
+          origin(_mm256_set1_epi32(static_cast<int>(origin)))
+    { }
+    __m256i high;     // low half: dir modulo 2^16; high half: zero
+    __m256i pair;     // low half: 0, or -1 for a negative dir; high half: dir
+    __m256i origin;   // the eye's coordinate
+};
+
+template <bool kNegative>
+VELMORA_AVX2 inline __m256i skyCoordinate(__m256i d, const SkyCoordinate& c)
+{
+    const __m256i product = _mm256_mulhi_epu16(d, c.high);   // ((d & 0xFFFF) * (dir mod 2^16)) >> 16
+    if (kNegative) {
+        // Less d & 0xFFFF, the low half is ((d & 0xFFFF) * dir) >> 16, at most 32767 below
+        // zero: negated it is a 16-bit value, and the pair's -1 negates it back.
+        return _mm256_add_epi32(_mm256_madd_epi16(_mm256_sub_epi16(d, product), c.pair), c.origin);
+    }
+    return _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(d, c.pair), product), c.origin);
+}
+
+template <bool kNegativeX, bool kNegativeY>
+VELMORA_AVX2 inline void skyOffsetsAvx2(uint16_t* offsets, const Fixed* distances, int32_t count,
+                                        const SkyCoordinate& cx, const SkyCoordinate& cy, uint32_t origin)
+{
+    const __m256i rowByte = _mm256_set1_epi32(0xFF);
+    const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
+    const __m256i base = _mm256_set1_epi16(static_cast<int16_t>(origin));
+    for (int32_t i = 0; i < count; i += kBlockRows) {
+        __m256i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(distances + i + 8 * h));
+            // Bits 14..21 of x into byte 1 and of y into byte 0.
+            const __m256i x = _mm256_srli_epi32(skyCoordinate<kNegativeX>(d, cx), 6);
+            const __m256i y = _mm256_srli_epi32(skyCoordinate<kNegativeY>(d, cy), 14);
+            half[h] = _mm256_and_si256(_mm256_blendv_epi8(x, y, rowByte), lowHalf);
+        }
+        const __m256i offset = _mm256_permute4x64_epi64(_mm256_packus_epi32(half[0], half[1]), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(offsets + i), _mm256_add_epi16(offset, base));
+    }
+}
+
+// The runs, out of line: the caller stays small.
+struct Avx2Caster {
+    __attribute__((noinline)) VELMORA_AVX2 static void
+    floor(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
+    {
+        uint16_t offsets[kMaxRun];
+        floorOffsetsAvx2(offsets, distances, count, _mm256_set1_epi32(dirX), _mm256_set1_epi32(dirY),
+                         _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(eyeX) << 16)),
+                         _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(eyeY) << 16)));
+        texelsOf(dest, stride, floorTexture, offsets, count);
+    }
+
+    __attribute__((noinline)) VELMORA_AVX2 static void
+    sky(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
+    {
+        uint16_t offsets[kMaxRun];
+        const SkyCoordinate x(dirX, static_cast<uint32_t>(eyeX));
+        const SkyCoordinate y(dirY, static_cast<uint32_t>(eyeY));
+        if (dirX < 0) {
+            if (dirY < 0) {
+                skyOffsetsAvx2<true, true>(offsets, distances, count, x, y, skyOrigin);
+            } else {
+                skyOffsetsAvx2<true, false>(offsets, distances, count, x, y, skyOrigin);
+            }
+        } else if (dirY < 0) {
+            skyOffsetsAvx2<false, true>(offsets, distances, count, x, y, skyOrigin);
+        } else {
+            skyOffsetsAvx2<false, false>(offsets, distances, count, x, y, skyOrigin);
+        }
+        texelsOf(dest, stride, skyBase, offsets, count);
+    }
+};
+
+}   // namespace
+
+template <bool kOpen>
+VELMORA_AVX2 void floorAndSkyAvx2(const WallSlice& slice)
+{
+    castFloorAndSky<kOpen, Avx2Caster>(slice);
+}
+
+template void floorAndSkyAvx2<false>(const WallSlice&);
+template void floorAndSkyAvx2<true>(const WallSlice&);
 
 #endif

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "raycast/rays.h"
 #include "raycast/view.h"
+#include "render/kernels.h"
 #include "render/sky.h"
+#include "tests/render/kernel_cases.h"
 #include "tests/render/scene.h"
 #include "world/player.h"
 #include "world/state.h"
@@ -179,14 +182,32 @@ TEST_F(FloorTest, NegativeCoordinatesTileLikePositiveOnes)
     EXPECT_EQ(column[101], scene::texel(8, 32, 16));
 }
 
-TEST_F(FloorTest, EveryTexelAsFixedMulPicksIt)
+// Every kernel this processor has, each held to fixedMul itself: runs of every length from one
+// row up, rows one byte apart (the tile's columns) or further, whole or in open pieces.
+class FloorKernels : public FloorTest, public testing::WithParamInterface<Kernel> {
+protected:
+    void SetUp() override
+    {
+        FloorTest::SetUp();
+        if (!kernelAvailable(GetParam())) {
+            GTEST_SKIP() << kit::lacking(GetParam());
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Floor, FloorKernels, testing::ValuesIn(kKernels), kit::kernelCaseName);
+
+TEST_P(FloorKernels, EveryTexelAsFixedMulPicksIt)
 {
+    const kit::KernelScope kernel(GetParam());
     displayFlags = kShowFloor | kShowSky;
     std::mt19937 random(99);
     std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
     std::uniform_int_distribution<int32_t> distance(0, 0x7FFFFFFF);
     std::uniform_int_distribution<int32_t> shortDir(-32768, 32767);
-    for (int run = 0; run < 200; ++run) {
+    std::uniform_int_distribution<int> row(0, 199);
+    constexpr uint8_t kUntouched = 0xEE;
+    for (int run = 0; run < 800; ++run) {
         // Ray directions are short; longer ones take the wide path.
         const bool wide = run % 4 == 3;
         columnDirX[0] = wide ? any(random) : shortDir(random);
@@ -199,22 +220,58 @@ TEST_F(FloorTest, EveryTexelAsFixedMulPicksIt)
         for (int r = 0; r < 200; ++r) {
             rowDistance[r] = distance(random) >> (r % 16);
         }
-        column.assign(200, 0xEE);
+        // The face covers rows top .. bottom (none where bottom is top - 1); the floor runs from
+        // bottom + 1 to row 199, the sky from row 0 to top - 1, each one to 199 rows long.
+        int top = row(random);
+        int bottom = row(random);
+        if (bottom < top - 1) {
+            std::swap(top, bottom);
+        }
+        top = std::max(top, 1);
+        bottom = std::min(bottom, 198);
+        const int stride = run % 3 == 2 ? 3 : 1;
+        std::vector<uint8_t> rows(200 * static_cast<size_t>(stride), kUntouched);
+        drawTarget = {rows.data(), static_cast<int16_t>(stride)};
         floorLimit = 199;
         skyLimit = 0;
-        WallSlice slice = face(100, 99);
-        drawFloorAndSky(slice);
+        // Half the runs in open pieces: spans of random lengths, some rows shut between them.
+        const bool open = run % 2 == 1;
+        std::vector<bool> drawn(200, !open);
+        if (open) {
+            openRows->count = 0;
+            for (int r = row(random) % 8; r < 200;) {
+                const int last = std::min(199, r + row(random) % 24);
+                openRows->spans[openRows->count++] = {static_cast<int16_t>(r), static_cast<int16_t>(last)};
+                std::fill(drawn.begin() + r, drawn.begin() + last + 1, true);
+                r = last + 2 + row(random) % 6;
+            }
+        }
+        WallSlice slice = face(static_cast<int16_t>(top), static_cast<int16_t>(bottom));
+        if (open) {
+            drawFloorAndSkyOpen(slice);
+        } else {
+            drawFloorAndSky(slice);
+        }
         const Fixed dirX = mirroredX != 0 ? -columnDirX[0] : columnDirX[0];
         const Fixed dirY = mirroredY != 0 ? -columnDirY[0] : columnDirY[0];
         for (int r = 0; r < 200; ++r) {
-            const Fixed d = rowDistance[r < 100 ? r : r - 1];
+            const uint8_t got = rows[static_cast<size_t>(r * stride)];
+            if (!drawn[r] || (r >= top && r <= bottom)) {
+                ASSERT_EQ(got, kUntouched) << "run " << run << " row " << r;
+                continue;
+            }
+            const Fixed d = rowDistance[r < top ? r : r - 1];
             const uint32_t x = static_cast<uint32_t>(eyeX) + static_cast<uint32_t>(fixedMul(d, dirX));
             const uint32_t y = static_cast<uint32_t>(eyeY) + static_cast<uint32_t>(fixedMul(d, dirY));
             const uint8_t expected =
-                r < 100
+                r < top
                     ? sky[static_cast<uint16_t>(skyOrigin + ((x >> 14) & 0xFF) * 256 + ((y >> 14) & 0xFF))]
                     : floorTexture[((x & 0xFFFF) >> 10) * 64 + ((y & 0xFFFF) >> 10)];
-            ASSERT_EQ(column[r], expected) << "run " << run << " row " << r;
+            ASSERT_EQ(got, expected) << "run " << run << " row " << r;
+        }
+        // The bytes between the rows stay as they were.
+        for (size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_TRUE(i % static_cast<size_t>(stride) == 0 || rows[i] == kUntouched) << "run " << run;
         }
     }
 }
