@@ -78,32 +78,31 @@ public:
         : last(_mm256_set1_epi32(lastTexel))
     {
         const int32_t n = lastTexel + 1;
-        if (n == kBlock) {
-            for (int q = 0; q < 4; ++q) {
-                quarter[q] = _mm256_broadcastsi128_si256(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 16 * q)));
-            }
-        } else {
+        const uint8_t* texels = source;
+        alignas(32) uint8_t column[kBlock];
+        if (n != kBlock) {
             // A shorter column is copied so that no load reads past it; the lanes past its end
             // stay zero.
-            alignas(32) uint8_t column[kBlock] = {};
+            std::memset(column, 0, kBlock);
             if (n > 32) {
                 std::memcpy(column, source, 32);
                 copyShort(column + 32, source + 32, n - 32);
             } else {
                 copyShort(column, source, n);
             }
-            for (int q = 0; q < 4; ++q) {
-                quarter[q] = _mm256_broadcastsi128_si256(
-                    _mm_load_si128(reinterpret_cast<const __m128i*>(column + 16 * q)));
-            }
+            texels = column;
+        }
+        for (int q = 0; q < 4; ++q) {
+            quarter[q] = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + 16 * q)));
         }
         // Rows 0-3 and 16-19 of a block in lanes[0], each of the others four rows on: the packs
         // in at() work within halves and so put the rows in order.
-        lanes[0] = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19),
-                                      _mm256_set1_epi32(static_cast<int>(step)));
-        for (int k = 1; k < 4; ++k) {
-            lanes[k] = _mm256_add_epi32(lanes[0], _mm256_set1_epi32(static_cast<int>(4 * k * step)));
+        const __m256i steps = _mm256_set1_epi32(static_cast<int>(step));
+        for (int k = 0; k < 4; ++k) {
+            lanes[k] = _mm256_mullo_epi32(_mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19),
+                                                           _mm256_set1_epi32(4 * k)),
+                                          steps);
         }
     }
 
