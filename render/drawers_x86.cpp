@@ -4,15 +4,7 @@
 
 #include <cstring>
 
-// gcc warns that the AVX-512 casts' undefined upper lanes may be used uninitialized.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "render/x86_intrinsics.h"
 
 // ---- SSE4.1 -------------------------------------------------------------------------------------
 

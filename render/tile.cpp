@@ -4,11 +4,8 @@
 
 #include "render/column.h"
 #include "render/kernels.h"
+#include "render/x86_intrinsics.h"
 #include "render/x86_targets.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
