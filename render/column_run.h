@@ -30,15 +30,22 @@ inline uint64_t lowBits(int32_t n)
     return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
 }
 
-// Rows first .. last, below every span of the list, added to it: to its last span where they
-// touch it, so that the spans stay apart.
-inline void addRows(OpenRows& out, int32_t first, int32_t last)
+// Rows first .. last, below every one of the count spans, added to them: to the last span where
+// they touch it, so that the spans stay apart. A drawer that builds a list may keep its count
+// in a local of its own.
+template <typename Count>
+inline void appendRows(RowSpan* spans, Count& count, int32_t first, int32_t last)
 {
-    if (out.count > 0 && out.spans[out.count - 1].last + 1 == first) {
-        out.spans[out.count - 1].last = static_cast<int16_t>(last);
+    if (count > 0 && spans[count - 1].last + 1 == first) {
+        spans[count - 1].last = static_cast<int16_t>(last);
         return;
     }
-    out.spans[out.count++] = {static_cast<int16_t>(first), static_cast<int16_t>(last)};
+    spans[count++] = {static_cast<int16_t>(first), static_cast<int16_t>(last)};
+}
+
+inline void addRows(OpenRows& out, int32_t first, int32_t last)
+{
+    appendRows(out.spans, out.count, first, last);
 }
 
 // The open rows of one face (window rows firstRow .. lastRow) as a bit row, bit 0 its first

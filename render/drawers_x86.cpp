@@ -201,14 +201,7 @@ class SpanList {
 public:
     explicit SpanList(OpenRows& rows) : spans(rows.spans) { }
 
-    void add(int32_t first, int32_t last)
-    {
-        if (count > 0 && spans[count - 1].last + 1 == first) {
-            spans[count - 1].last = static_cast<int16_t>(last);
-            return;
-        }
-        spans[count++] = {static_cast<int16_t>(first), static_cast<int16_t>(last)};
-    }
+    void add(int32_t first, int32_t last) { appendRows(spans, count, first, last); }
     void copy(const RowSpan& span) { spans[count++] = span; }
 
     // The runs of set bits of clear as spans, bit i being row first + i.
