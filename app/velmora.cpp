@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -184,8 +185,8 @@ constexpr HelpLine kHelp[] = {
 void drawOverlay()
 {
     if ((displayFlags & kShowHelp) == 0) {
-        printText(static_cast<int16_t>(screenWidth - 86), static_cast<int16_t>(screenHeight - 15), 14,
-                  "H for help");
+        printString(static_cast<int16_t>(screenWidth - 86), static_cast<int16_t>(screenHeight - 15), 14,
+                    "H for help");
         return;
     }
     for (const HelpLine& line : kHelp) {
@@ -215,7 +216,11 @@ void printRate()
     const uint32_t elapsed = platform::frameTimerElapsed();
     // A frame under a microsecond counts as one, so the rate stays a number.
     const float rate = 1000000.0f / static_cast<float>(elapsed == 0 ? 1u : elapsed);
-    printText(8, static_cast<int16_t>(screenHeight - 15), 12, "%05.2f fps", static_cast<double>(rate));
+    // "%05.2f fps", formatted without the C library's float formatting.
+    char text[kRateText + 4];
+    const int length = formatRate(rate, text);
+    std::memcpy(text + length, " fps", 5);
+    printString(8, static_cast<int16_t>(screenHeight - 15), 12, text);
 }
 
 void frameLoop(StaticObjects& statics)

@@ -1,5 +1,7 @@
 #include "display/video.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -25,9 +27,10 @@ uint16_t pixelOffset(int16_t x, int16_t y)
     return static_cast<uint16_t>(drawPage + rowOffset[y] + (x >> 2));
 }
 
-// The font by pixel columns, made by loadFont: column c (0 at the left) of character ch has
-// glyph row r in bit r, so that text is drawn a column at a time, a store per lit pixel.
-uint8_t glyphColumns[kFontCharacters][kGlyphBytes];
+// The font as plane masks, made by loadFont: glyphPlaneMasks[ch][phase][r] holds pixel columns
+// phase and phase + 4 (0 at the left) of glyph row r of character ch, 0xFF where lit.
+uint8_t glyphPlaneMasks[kFontCharacters][4][kGlyphBytes][2];
+constexpr uint8_t kBlankGlyph[kGlyphBytes][2] = {};
 
 }   // namespace
 
@@ -140,23 +143,73 @@ struct TextPlace {
     uint8_t colour;
 };
 
-// The copies of a text, in order, a plane at a time: all the copies' pixel columns in one plane
-// are drawn, a copy after the other, before the next plane is selected. Every pixel lies in one
+// Up to kMaskCharacters characters of one copy of a text in the selected plane, from byte start
+// on, its pixel columns phase, phase + 4, ... of each glyph: the masks of the eight rows are
+// made first, then each row is merged eight bytes at a time. The bytes past the text's own in
+// its last word have a clear mask and keep what they hold.
+constexpr int kMaskCharacters = 64;
+constexpr int kMaskWord = 8;
+
+void drawTextPiece(uint8_t* plane, uint16_t start, const char* text, int characters, int phase,
+                   uint8_t colour)
+{
+    const int length = 2 * characters;
+    const int words = (length + kMaskWord - 1) / kMaskWord;
+    uint8_t masks[kGlyphBytes][2 * kMaskCharacters + kMaskWord];
+    for (int r = 0; r < kGlyphBytes; ++r) {
+        std::memset(masks[r] + length, 0, kMaskWord);
+    }
+    for (int c = 0; c < characters; ++c) {
+        const auto ch = static_cast<uint8_t>(text[c]);
+        // The BIOS font covers characters 0..127 only; the others leave a blank cell rather
+        // than read past the glyph table.
+        const uint8_t(*glyph)[2] = ch < kFontCharacters ? glyphPlaneMasks[ch][phase] : kBlankGlyph;
+        for (int r = 0; r < kGlyphBytes; ++r) {
+            std::memcpy(masks[r] + 2 * c, glyph[r], 2);
+        }
+    }
+    uint64_t colours = 0;
+    std::memset(&colours, colour, sizeof colours);
+    for (int r = 0; r < kGlyphBytes; ++r) {
+        const auto rowStart = static_cast<uint16_t>(start + r * pitch);
+        const uint8_t* const mask = masks[r];
+        if (rowStart + words * kMaskWord <= 0x10000) {
+            uint8_t* const dest = plane + rowStart;
+            for (int w = 0; w < words * kMaskWord; w += kMaskWord) {
+                uint64_t m = 0;
+                uint64_t d = 0;
+                std::memcpy(&m, mask + w, kMaskWord);
+                std::memcpy(&d, dest + w, kMaskWord);
+                d = (d & ~m) | (colours & m);
+                std::memcpy(dest + w, &d, kMaskWord);
+            }
+            continue;
+        }
+        // A row near the end of the plane goes on at its start.
+        for (int i = 0; i < length; ++i) {
+            uint8_t& pixel = plane[static_cast<uint16_t>(rowStart + i)];
+            pixel = static_cast<uint8_t>((pixel & ~mask[i]) | (colour & mask[i]));
+        }
+    }
+}
+
+// The copies of a text, in order, a plane at a time: all the copies' pixels in one plane are
+// drawn, a copy after the other, before the next plane is selected. Every pixel lies in one
 // plane, so each ends as if the copies had been drawn one after the other, with each plane
 // selected once rather than once a copy. The planes go in the order of the last copy's columns.
+//
+// Every fourth pixel column of a text lies in one plane, two of each character's eight, so a
+// glyph row gives each plane two bytes side by side whatever the text's x: a row of a copy in
+// a plane is one run of bytes, merged under a mask of its lit pixels with no test a pixel.
 void drawTextPlaces(const TextPlace* places, int count, const char* text)
 {
     // A text at or below the bottom row draws nothing.
     while (count > 0 && places[count - 1].y >= screenHeight) {
         --count;
     }
-    const int columns = kGlyphBytes * static_cast<int>(std::strlen(text));
-    if (count == 0 || columns == 0) {
+    const int characters = static_cast<int>(std::strlen(text));
+    if (count == 0 || characters == 0) {
         return;
-    }
-    uint16_t rowStep[kGlyphBytes];
-    for (int r = 0; r < kGlyphBytes; ++r) {
-        rowStep[r] = static_cast<uint16_t>(r * pitch);
     }
     const int lead = places[count - 1].x & 3;
     for (int p = 0; p < 4; ++p) {
@@ -168,22 +221,15 @@ void drawTextPlaces(const TextPlace* places, int count, const char* text)
             if (place->y >= screenHeight) {
                 continue;
             }
-            // Pixel column i of the text (bit i & 7 of character i >> 3) lies in plane
-            // (x + i) & 3.
+            // Text pixel columns phase, phase + 4, ... lie in this plane, from the byte of the
+            // first of them on.
             const int placeLead = place->x & 3;
-            const uint16_t first = pixelOffset(place->x, place->y);
-            const uint8_t colour = place->colour;
-            for (int i = (planeNumber - placeLead) & 3; i < columns; i += 4) {
-                const auto ch = static_cast<uint8_t>(text[i >> 3]);
-                // The BIOS font covers characters 0..127 only; the others leave a blank cell
-                // rather than read past the glyph table.
-                if (ch >= kFontCharacters) {
-                    continue;
-                }
-                const auto dest = static_cast<uint16_t>(first + ((placeLead + i) >> 2));
-                for (uint32_t rows = glyphColumns[ch][i & 7]; rows != 0; rows &= rows - 1) {
-                    plane[static_cast<uint16_t>(dest + rowStep[__builtin_ctz(rows)])] = colour;
-                }
+            const int phase = (planeNumber - placeLead) & 3;
+            const auto first =
+                static_cast<uint16_t>(pixelOffset(place->x, place->y) + ((placeLead + phase) >> 2));
+            for (int done = 0; done < characters; done += kMaskCharacters) {
+                drawTextPiece(plane, static_cast<uint16_t>(first + 2 * done), text + done,
+                              std::min(characters - done, kMaskCharacters), phase, place->colour);
             }
         }
     }
@@ -207,13 +253,55 @@ int printText(int16_t x, int16_t y, uint8_t colour, const char* format, ...)
     if (wanted < 0) {
         return 0;
     }
+    printString(x, y, colour, buffer);
     // Longer text is cut at the buffer's 79 characters, and only what is drawn is counted.
-    const int drawn = wanted < kTextBuffer ? wanted : kTextBuffer - 1;
+    return wanted < kTextBuffer ? wanted : kTextBuffer - 1;
+}
+
+int printString(int16_t x, int16_t y, uint8_t colour, const char* text)
+{
+    char buffer[kTextBuffer];
+    const size_t length = strnlen(text, kTextBuffer - 1);
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
     // A black shadow one pixel down and right, then the text over it.
     const TextPlace places[] = {{static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 1), 0},
                                 {x, y, colour}};
     drawTextPlaces(places, 2, buffer);
-    return drawn;
+    return static_cast<int>(length);
+}
+
+// A float times 100 is exact in a double (24 bits times the 5 of 100), so rounding the product
+// to a whole number in the current rounding mode is the decimal rounding printf makes. What is
+// not a number of hundredths from +0 to 2^64 (a sign, -0 among them) goes to the C library.
+int formatRate(float rate, char* text)
+{
+    const double hundredths = static_cast<double>(rate) * 100.0;
+    if (std::signbit(hundredths) || !(hundredths < 0x1p64)) {
+        return std::snprintf(text, kRateText, "%05.2f", static_cast<double>(rate));
+    }
+    auto n = static_cast<uint64_t>(std::nearbyint(hundredths));
+    char digits[kRateText];
+    int count = 0;
+    // The hundredths, the tenths, the units, then the rest: at least three digits, so that the
+    // point has a digit before it.
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0 || count < 3);
+    int length = 0;
+    // Zero-padded to five characters: "1.50" is "01.50".
+    if (count + 1 < 5) {
+        text[length++] = '0';
+    }
+    while (count > 2) {
+        text[length++] = digits[--count];
+    }
+    text[length++] = '.';
+    text[length++] = digits[1];
+    text[length++] = digits[0];
+    text[length] = '\0';
+    return length;
 }
 
 void startPages()
@@ -257,14 +345,12 @@ void loadFont()
     platform::int86(0x10, regs);
     fontGlyphs = platform::romPointer(regs.es, regs.bp);
     for (unsigned ch = 0; ch < kFontCharacters; ++ch) {
-        for (int c = 0; c < kGlyphBytes; ++c) {
-            uint8_t rows = 0;
+        for (int phase = 0; phase < 4; ++phase) {
             for (int r = 0; r < kGlyphBytes; ++r) {
-                if ((fontGlyphs[kGlyphBytes * ch + r] & (0x80 >> c)) != 0) {
-                    rows = static_cast<uint8_t>(rows | (1 << r));
-                }
+                const uint8_t row = fontGlyphs[kGlyphBytes * ch + r];
+                glyphPlaneMasks[ch][phase][r][0] = (row & (0x80 >> phase)) != 0 ? 0xFF : 0;
+                glyphPlaneMasks[ch][phase][r][1] = (row & (0x08 >> phase)) != 0 ? 0xFF : 0;
             }
-            glyphColumns[ch][c] = rows;
         }
     }
 }

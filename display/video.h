@@ -26,6 +26,12 @@ void fillRect(int16_t x, int16_t y, int16_t width, int16_t rows, uint8_t colour)
 void drawText(int16_t x, int16_t y, uint8_t colour, const char* text);
 int printText(int16_t x, int16_t y, uint8_t colour, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+// printText's drawing without the formatting: the text as it stands, cut at 79 characters.
+int printString(int16_t x, int16_t y, uint8_t colour, const char* text);
+// rate as printf's "%05.2f" writes it (a float's largest is 42 characters), into text of
+// kRateText bytes: for the frame rate, printed every frame. Returns the length.
+inline constexpr int kRateText = 48;
+int formatRate(float rate, char* text);
 void showPage(uint16_t offset);
 void startPages();                     // page 0 shown, the second page drawn
 void swapPages();                      // once the drawn page is shown, the other one is drawn

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -280,6 +284,34 @@ TEST_F(VideoTest, TextRowLimits)
     EXPECT_TRUE(snapshot() == expected);
 }
 
+// A row that runs past the end of a plane goes on at its start, and a text longer than the
+// row (drawn in pieces) runs on into the rows below, as the addressing gives them.
+TEST_F(VideoTest, TextWrapsAtThePlaneEndAndPastTheRow)
+{
+    // Appended piece by piece: gcc 12 warns falsely about a chain of + on strings.
+    std::string longText = "The quick brown fox jumps over the lazy dog; ";
+    longText.append(40, '#');
+    longText += '!';
+    struct WrapCase {
+        uint16_t page;
+        int16_t x;
+        std::string text;
+    };
+    const WrapCase cases[] = {
+        {static_cast<uint16_t>(0x10000 - 3 * pitch - 5), 2, "Wrap 1"},
+        {0, 5, longText},
+    };
+    for (const WrapCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        drawPage = c.page;
+        fillBackground(7);
+        Planes expected = snapshot();
+        modelText(expected, c.x, 0, 9, c.text);
+        drawText(c.x, 0, 9, c.text.c_str());
+        EXPECT_TRUE(snapshot() == expected);
+    }
+}
+
 TEST_F(VideoTest, CharactersPastTheFontDrawNothingButTakeTheirCell)
 {
     fillBackground(7);
@@ -311,6 +343,52 @@ TEST_F(VideoTest, PrintTextCutsLongTextAt79Characters)
     modelText(expected, 0, 10, 12, head);
     EXPECT_EQ(printText(0, 10, 12, "%s", text.c_str()), 79);
     EXPECT_TRUE(snapshot() == expected);
+}
+
+// The rate's own formatting against the C library's "%05.2f": every rate the frame timer can
+// give up to 400,000 us a frame and the slowest, the ties of eighths (ties go to even), and
+// float bit patterns spread over the whole range, signs, infinities and NaNs among them.
+TEST(FormatRate, WritesWhatPrintfWrites)
+{
+    std::vector<float> rates = {0.0f,
+                                -0.0f,
+                                0.004f,
+                                0.005f,
+                                0.015f,
+                                9.995f,
+                                99.995f,
+                                1.5f,
+                                10.0f,
+                                1e6f,
+                                1e17f,
+                                1.8e19f,
+                                3.4e38f,
+                                -1.5f,
+                                std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::denorm_min()};
+    for (uint32_t elapsed = 1; elapsed <= 400000; ++elapsed) {
+        rates.push_back(1000000.0f / static_cast<float>(elapsed));
+    }
+    rates.push_back(1000000.0f / static_cast<float>(0xFFFFFFFFu));
+    for (int k = 0; k < 100000; ++k) {
+        rates.push_back(static_cast<float>(k) / 8.0f);
+    }
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFF; bits += 65521) {
+        float f = 0;
+        const auto b = static_cast<uint32_t>(bits);
+        std::memcpy(&f, &b, sizeof f);
+        rates.push_back(f);
+    }
+    for (const float rate : rates) {
+        char expected[kRateText];
+        const int expectedLength =
+            std::snprintf(expected, sizeof expected, "%05.2f", static_cast<double>(rate));
+        char text[kRateText];
+        const int length = formatRate(rate, text);
+        ASSERT_STREQ(text, expected) << "bits " << std::hex << std::bit_cast<uint32_t>(rate);
+        ASSERT_EQ(length, expectedLength);
+    }
 }
 
 // Counts the retraces the machine reports to its host.

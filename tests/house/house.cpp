@@ -59,8 +59,8 @@ const std::vector<Exemption> kExemptions = {
      "the kernel chosen from the processor and the environment, once at static initialisation"},
     // Scratch that every use writes before it reads.
     {"(anonymous namespace)::tile", "the frame's tile, every column written before the page reads it"},
-    {"(anonymous namespace)::glyphColumns",
-     "the font's glyph bits, remade from the font whenever it is loaded"},
+    {"(anonymous namespace)::glyphPlaneMasks",
+     "the font's glyph masks, remade from the font whenever it is loaded"},
     {"idText(unsigned int)::text", "the text of one chunk id, written on every call that returns it"},
 };
 
