@@ -28,11 +28,12 @@ private:
     bool savedFlag_;
 };
 
-uint8_t readInputStatus1(Machine& machine, uint16_t port)
+// The read happens at syncedNs, the time the display was brought up to for it.
+uint8_t readInputStatus1(Machine& machine, uint16_t port, uint64_t syncedNs)
 {
     Machine::Devices& d = machine.devices();
     const bool sameRun = d.poll.lastCallWasStatusRead;
-    uint64_t readNs = machine.host().nowNs();
+    uint64_t readNs = syncedNs;
     if (sameRun && d.poll.polling) {
         // The program spins on the retrace bit: let the host sleep (or jump) to its next change.
         // A spinning processor sees the change as it happens, however late a real-time host
@@ -56,10 +57,10 @@ uint8_t inb(uint16_t port)
 {
     Machine& machine = Machine::current();
     Machine::Devices& d = machine.devices();
-    core::syncDisplay(machine);
+    const uint64_t syncedNs = core::syncDisplay(machine);
     uint8_t value = 0;
     if (d.vga.isInputStatus1(port)) {
-        value = readInputStatus1(machine, port);
+        value = readInputStatus1(machine, port, syncedNs);
     } else {
         d.poll.lastCallWasStatusRead = false;
         value = core::readPort(machine, port);
