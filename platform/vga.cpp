@@ -146,7 +146,9 @@ void Vga::fill(uint16_t offset, uint16_t count, uint8_t value)
     const uint16_t first = std::min<uint16_t>(count, static_cast<uint16_t>(0x10000 - offset));
     for (uint8_t i = 0; i < writePlaneCount_; ++i) {
         std::memset(writePlanes_[i] + offset, value, first);
-        std::memset(writePlanes_[i], value, count - first);
+        if (count > first) {
+            std::memset(writePlanes_[i], value, count - first);
+        }
     }
 }
 
