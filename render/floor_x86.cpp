@@ -8,22 +8,10 @@
 
 namespace {
 
-VELMORA_SSE41 void floorOffsetsSse41(uint16_t* offsets, const Fixed* distances, int32_t count,
-                                     uint32_t originX, uint32_t originY, uint32_t dirX, uint32_t dirY)
-{
-    floorOffsetsLoop(offsets, distances, count, originX, originY, dirX, dirY);
-}
-
 VELMORA_AVX512 void floorOffsetsAvx512(uint16_t* offsets, const Fixed* distances, int32_t count,
                                        uint32_t originX, uint32_t originY, uint32_t dirX, uint32_t dirY)
 {
     floorOffsetsLoop(offsets, distances, count, originX, originY, dirX, dirY);
-}
-
-VELMORA_SSE41 void skyOffsetsSse41(uint16_t* offsets, const Fixed* distances, int32_t count, uint32_t originX,
-                                   uint32_t originY, Fixed dirX, Fixed dirY, uint32_t origin)
-{
-    skyOffsetsLoop(offsets, distances, count, originX, originY, dirX, dirY, origin);
 }
 
 VELMORA_AVX512 void skyOffsetsAvx512(uint16_t* offsets, const Fixed* distances, int32_t count,
@@ -34,19 +22,6 @@ VELMORA_AVX512 void skyOffsetsAvx512(uint16_t* offsets, const Fixed* distances, 
 }
 
 }   // namespace
-
-struct Sse41Caster {
-    __attribute__((noinline)) VELMORA_SSE41 static void
-    floor(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
-    {
-        OffsetCaster<floorOffsetsSse41, skyOffsetsSse41>::floor(dest, stride, distances, count, dirX, dirY);
-    }
-    __attribute__((noinline)) VELMORA_SSE41 static void
-    sky(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
-    {
-        OffsetCaster<floorOffsetsSse41, skyOffsetsSse41>::sky(dest, stride, distances, count, dirX, dirY);
-    }
-};
 
 struct Avx512Caster {
     __attribute__((noinline)) VELMORA_AVX512 static void
@@ -62,36 +37,29 @@ struct Avx512Caster {
 };
 
 template <bool kOpen>
-VELMORA_SSE41 void floorAndSkySse41(const WallSlice& slice)
-{
-    castFloorAndSky<kOpen, Sse41Caster>(slice);
-}
-
-template <bool kOpen>
 VELMORA_AVX512 void floorAndSkyAvx512(const WallSlice& slice)
 {
     castFloorAndSky<kOpen, Avx512Caster>(slice);
 }
 
-template void floorAndSkySse41<false>(const WallSlice&);
-template void floorAndSkySse41<true>(const WallSlice&);
 template void floorAndSkyAvx512<false>(const WallSlice&);
 template void floorAndSkyAvx512<true>(const WallSlice&);
 
-// ---- AVX2 ---------------------------------------------------------------------------------------
+// ---- SSE4.1 and AVX2 ----------------------------------------------------------------------------
 
 namespace {
 
 // Sixteen rows a block: the offsets of whole blocks are made, past the run's end into the
-// slack, and then the run's texels are looked up.
+// slack, and then the run's texels are looked up. The texels' code is the same for both
+// kernels (the byte inserts are SSE4.1's), built into each one's runs.
 constexpr int32_t kBlockRows = 16;
 static_assert(kOffsetLanes == kBlockRows);
 
 // Eight or sixteen texels, one per offset, as the bytes of a vector: chains of byte inserts,
 // each insert a load too.
 template <int... k>
-VELMORA_AVX2 inline __m128i eightTexels(const uint8_t* texels, const uint16_t* offsets,
-                                        std::integer_sequence<int, k...>)
+VELMORA_SSE41 inline __m128i eightTexels(const uint8_t* texels, const uint16_t* offsets,
+                                         std::integer_sequence<int, k...>)
 {
     __m128i v = _mm_undefined_si128();
     ((v = _mm_insert_epi8(v, texels[offsets[k]], k)), ...);
@@ -99,8 +67,8 @@ VELMORA_AVX2 inline __m128i eightTexels(const uint8_t* texels, const uint16_t* o
 }
 
 template <int... k>
-VELMORA_AVX2 inline __m128i sixteenTexels(const uint8_t* texels, const uint16_t* offsets,
-                                          std::integer_sequence<int, k...>)
+VELMORA_SSE41 inline __m128i sixteenTexels(const uint8_t* texels, const uint16_t* offsets,
+                                           std::integer_sequence<int, k...>)
 {
     __m128i low = _mm_undefined_si128();
     __m128i high = _mm_undefined_si128();
@@ -110,13 +78,13 @@ VELMORA_AVX2 inline __m128i sixteenTexels(const uint8_t* texels, const uint16_t*
     return _mm_unpacklo_epi64(low, high);
 }
 
-VELMORA_AVX2 inline void storeEight(uint8_t* dest, const uint8_t* texels, const uint16_t* offsets)
+VELMORA_SSE41 inline void storeEight(uint8_t* dest, const uint8_t* texels, const uint16_t* offsets)
 {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dest),
                      eightTexels(texels, offsets, std::make_integer_sequence<int, 8>{}));
 }
 
-VELMORA_AVX2 inline void storeSixteen(uint8_t* dest, const uint8_t* texels, const uint16_t* offsets)
+VELMORA_SSE41 inline void storeSixteen(uint8_t* dest, const uint8_t* texels, const uint16_t* offsets)
 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest),
                      sixteenTexels(texels, offsets, std::make_integer_sequence<int, 8>{}));
@@ -125,8 +93,8 @@ VELMORA_AVX2 inline void storeSixteen(uint8_t* dest, const uint8_t* texels, cons
 // The run's texels from its offsets. Where the rows are consecutive bytes, a run of eight rows
 // or more is stored in blocks, the last one ending at the run's end, over rows already stored
 // with the same bytes.
-VELMORA_AVX2 inline void texelsOf(uint8_t* dest, int32_t stride, const uint8_t* texels,
-                                  const uint16_t* offsets, int32_t count)
+VELMORA_SSE41 inline void texelsOf(uint8_t* dest, int32_t stride, const uint8_t* texels,
+                                   const uint16_t* offsets, int32_t count)
 {
     if (stride == 1 && count >= 8) {
         if (count < kBlockRows) {
@@ -147,6 +115,115 @@ VELMORA_AVX2 inline void texelsOf(uint8_t* dest, int32_t stride, const uint8_t* 
     }
     texelRun(dest, stride, texels, offsets, count);
 }
+
+// SSE4.1: the AVX2 scheme below, four rows a vector. The floor's bits 10..15 of x are bits
+// 26..31 of d * dir + (eye << 16), modulo 2^32.
+VELMORA_SSE41 inline void floorOffsetsSse41(uint16_t* offsets, const Fixed* distances, int32_t count,
+                                            __m128i dx, __m128i dy, __m128i ox, __m128i oy)
+{
+    const __m128i columnBits = _mm_set1_epi16(0xFC0);
+    for (int32_t i = 0; i < count; i += 8) {
+        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(distances + i));
+        const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(distances + i + 4));
+        const __m128i x0 = _mm_srli_epi32(_mm_add_epi32(_mm_mullo_epi32(d0, dx), ox), 20);
+        const __m128i x1 = _mm_srli_epi32(_mm_add_epi32(_mm_mullo_epi32(d1, dx), ox), 20);
+        const __m128i y0 = _mm_srli_epi32(_mm_add_epi32(_mm_mullo_epi32(d0, dy), oy), 26);
+        const __m128i y1 = _mm_srli_epi32(_mm_add_epi32(_mm_mullo_epi32(d1, dy), oy), 26);
+        const __m128i offset =
+            _mm_or_si128(_mm_and_si128(_mm_packus_epi32(x0, x1), columnBits), _mm_packus_epi32(y0, y1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(offsets + i), offset);
+    }
+}
+
+// The sky's coordinates as the AVX2 loop makes them (SkyCoordinate below), four rows a vector.
+struct SkyCoordinateSse41 {
+    VELMORA_SSE41 SkyCoordinateSse41(Fixed dir, uint32_t origin)
+        : high(_mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(dir) & 0xFFFF))),
+          pair(_mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(dir) << 16) | (dir < 0 ? 0xFFFF : 0)))),
+          origin(_mm_set1_epi32(static_cast<int>(origin)))
+    { }
+    __m128i high;
+    __m128i pair;
+    __m128i origin;
+};
+
+template <bool kNegative>
+VELMORA_SSE41 inline __m128i skyCoordinateSse41(__m128i d, const SkyCoordinateSse41& c)
+{
+    const __m128i product = _mm_mulhi_epu16(d, c.high);
+    if (kNegative) {
+        return _mm_add_epi32(_mm_madd_epi16(_mm_sub_epi16(d, product), c.pair), c.origin);
+    }
+    return _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(d, c.pair), product), c.origin);
+}
+
+template <bool kNegativeX, bool kNegativeY>
+VELMORA_SSE41 inline void skyOffsetsSse41(uint16_t* offsets, const Fixed* distances, int32_t count,
+                                          const SkyCoordinateSse41& cx, const SkyCoordinateSse41& cy,
+                                          uint32_t origin)
+{
+    const __m128i rowByte = _mm_set1_epi32(0xFF);
+    const __m128i lowHalf = _mm_set1_epi32(0xFFFF);
+    const __m128i base = _mm_set1_epi16(static_cast<int16_t>(origin));
+    for (int32_t i = 0; i < count; i += 8) {
+        __m128i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(distances + i + 4 * h));
+            const __m128i x = _mm_srli_epi32(skyCoordinateSse41<kNegativeX>(d, cx), 6);
+            const __m128i y = _mm_srli_epi32(skyCoordinateSse41<kNegativeY>(d, cy), 14);
+            half[h] = _mm_and_si128(_mm_blendv_epi8(x, y, rowByte), lowHalf);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(offsets + i),
+                         _mm_add_epi16(_mm_packus_epi32(half[0], half[1]), base));
+    }
+}
+
+struct Sse41Caster {
+    __attribute__((noinline)) VELMORA_SSE41 static void
+    floor(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
+    {
+        uint16_t offsets[kMaxRun];
+        floorOffsetsSse41(offsets, distances, count, _mm_set1_epi32(dirX), _mm_set1_epi32(dirY),
+                          _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(eyeX) << 16)),
+                          _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(eyeY) << 16)));
+        texelsOf(dest, stride, floorTexture, offsets, count);
+    }
+
+    __attribute__((noinline)) VELMORA_SSE41 static void
+    sky(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
+    {
+        uint16_t offsets[kMaxRun];
+        const SkyCoordinateSse41 x(dirX, static_cast<uint32_t>(eyeX));
+        const SkyCoordinateSse41 y(dirY, static_cast<uint32_t>(eyeY));
+        if (dirX < 0) {
+            if (dirY < 0) {
+                skyOffsetsSse41<true, true>(offsets, distances, count, x, y, skyOrigin);
+            } else {
+                skyOffsetsSse41<true, false>(offsets, distances, count, x, y, skyOrigin);
+            }
+        } else if (dirY < 0) {
+            skyOffsetsSse41<false, true>(offsets, distances, count, x, y, skyOrigin);
+        } else {
+            skyOffsetsSse41<false, false>(offsets, distances, count, x, y, skyOrigin);
+        }
+        texelsOf(dest, stride, skyBase, offsets, count);
+    }
+};
+
+}   // namespace
+
+template <bool kOpen>
+VELMORA_SSE41 void floorAndSkySse41(const WallSlice& slice)
+{
+    castFloorAndSky<kOpen, Sse41Caster>(slice);
+}
+
+template void floorAndSkySse41<false>(const WallSlice&);
+template void floorAndSkySse41<true>(const WallSlice&);
+
+// ---- AVX2 ---------------------------------------------------------------------------------------
+
+namespace {
 
 // The floor's bits 10..15 of x are bits 26..31 of d * dir + (eye << 16), modulo 2^32: one
 // 32-bit multiply and one add a coordinate and row.
