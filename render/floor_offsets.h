@@ -150,6 +150,13 @@ VELMORA_LOOP_BODY void skyOffsetsHalves(uint16_t* offsets, const int16_t* high, 
 VELMORA_LOOP_BODY void texelRun(uint8_t* dest, int32_t stride, const uint8_t* texels, const uint16_t* offsets,
                                 int32_t count)
 {
+    if (stride == 1) {   // a column of the tile
+#pragma GCC unroll 8
+        for (int32_t i = 0; i < count; ++i) {
+            dest[i] = texels[offsets[i]];
+        }
+        return;
+    }
 #pragma GCC unroll 4
     for (int32_t i = 0; i < count; ++i) {
         *dest = texels[offsets[i]];
