@@ -33,6 +33,7 @@ void splitRowDistances()
         const int64_t d = rowDistance[r];
         const int64_t high = (d + 0x8000) >> 16;
         rowHalves.high[r] = static_cast<int16_t>(high);
+        rowHalves.high4[r] = static_cast<int16_t>(high * 4);
         rowHalves.low[r] = static_cast<int16_t>(d - high * 0x10000);
         fits = fits && high >= -0x2000 && high < 0x2000;
     }
@@ -83,7 +84,7 @@ struct PlainCaster {
         }
         uint16_t offsets[kMaxRun];
         const ptrdiff_t row = distances - rowDistance;
-        skyOffsetsHalves(offsets, rowHalves.high + row, rowHalves.low + row, count,
+        skyOffsetsHalves(offsets, rowHalves.high4 + row, rowHalves.low + row, count,
                          static_cast<uint32_t>(eyeX), static_cast<uint32_t>(eyeY), dirX, dirY, skyOrigin);
         texelRun(dest, stride, skyBase, offsets, count);
     }

@@ -14,11 +14,13 @@ inline constexpr uint8_t kPlainFloor = 79;
 inline constexpr uint8_t kPlainSky = 159;
 
 // rowDistance's entries d as d = high * 2^16 + low, low a signed 16-bit value (high modulo
-// 2^16 where it has more bits): the plain kernel's floor and sky take 16-bit products of these.
-// skyFits says whether every row's 4 * high has 16 bits, as the sky's loop needs (rows of a
-// window up to 400 wide at any eye height have); where not, the sky takes the 32-bit loop.
+// 2^16 where it has more bits), and high4 = 4 * high: the plain kernel's floor and sky take
+// 16-bit products of these. skyFits says whether every row's high4 has 16 bits, as the sky's
+// loop needs (rows of a window up to 400 wide have, at any eye height); where not, the sky
+// takes the 32-bit loop.
 struct RowHalves {
     int16_t high[kMaxScreenRows + kRowDistanceSlack] = {};
+    int16_t high4[kMaxScreenRows + kRowDistanceSlack] = {};
     int16_t low[kMaxScreenRows + kRowDistanceSlack] = {};
     bool skyFits = false;
 };

@@ -113,12 +113,12 @@ VELMORA_LOOP_BODY void floorOffsetsHalves(uint16_t* offsets, const int16_t* high
     }
 }
 
-// The sky's bits 14..21 of x, for distances whose 4 * high has 16 bits (rowHalves.skyFits):
-// high * dir = 2^14 * q + r with q = (4 * high * dir) >> 16 and r the low half of that
-// product over 4; the eye's coordinate as 2^14 * (origin >> 14) + (origin & 0x3FFF). What is
-// left, r + (origin & 0x3FFF) + ((low * dir) >> 16), lies in -2^14 .. 49150: offset by 2^14 it
-// is a 16-bit sum, whose bits 14 and 15 carry into q.
-VELMORA_LOOP_BODY void skyOffsetsHalves(uint16_t* offsets, const int16_t* high, const int16_t* low,
+// The sky's bits 14..21 of x, from high4 = 4 * high where that has 16 bits (rowHalves):
+// high * dir = 2^14 * q + r with q = (high4 * dir) >> 16 and r the low half of that product
+// over 4; the eye's coordinate as 2^14 * (origin >> 14) + (origin & 0x3FFF). What is left,
+// r + (origin & 0x3FFF) + ((low * dir) >> 16), lies in -2^14 .. 49150: offset by 2^14 it is a
+// 16-bit sum, whose bits 14 and 15 carry into q.
+VELMORA_LOOP_BODY void skyOffsetsHalves(uint16_t* offsets, const int16_t* high4, const int16_t* low,
                                         int32_t count, uint32_t originX, uint32_t originY, Fixed dirX,
                                         Fixed dirY, uint32_t origin)
 {
@@ -126,20 +126,19 @@ VELMORA_LOOP_BODY void skyOffsetsHalves(uint16_t* offsets, const int16_t* high, 
     const auto dy = static_cast<int16_t>(dirY);
     const auto restX = static_cast<uint16_t>((originX & 0x3FFF) + 0x4000);
     const auto restY = static_cast<uint16_t>((originY & 0x3FFF) + 0x4000);
-    const auto baseX = static_cast<uint16_t>((originX >> 14) - 1);
     const auto baseY = static_cast<uint16_t>((originY >> 14) - 1);
-    const auto base = static_cast<uint16_t>(origin);
+    // The sky's origin and x's share, which the image row's byte takes whole.
+    const auto base = static_cast<uint16_t>(origin + (((originX >> 14) - 1) << 8));
     for (int32_t i = 0; i < count; i += kHalvesLanes) {
 #pragma GCC unroll 16
         for (int32_t lane = i; lane < i + kHalvesLanes; ++lane) {
-            const auto high4 = static_cast<int16_t>(high[lane] * 4);
-            const auto qx = static_cast<uint16_t>((high4 * dx) >> 16);
-            const auto qy = static_cast<uint16_t>((high4 * dy) >> 16);
-            const auto rx = static_cast<uint16_t>(static_cast<uint16_t>(high4 * dx) >> 2);
-            const auto ry = static_cast<uint16_t>(static_cast<uint16_t>(high4 * dy) >> 2);
+            const auto qx = static_cast<uint16_t>((high4[lane] * dx) >> 16);
+            const auto qy = static_cast<uint16_t>((high4[lane] * dy) >> 16);
+            const auto rx = static_cast<uint16_t>(static_cast<uint16_t>(high4[lane] * dx) >> 2);
+            const auto ry = static_cast<uint16_t>(static_cast<uint16_t>(high4[lane] * dy) >> 2);
             const auto sx = static_cast<uint16_t>(rx + restX + static_cast<uint16_t>((low[lane] * dx) >> 16));
             const auto sy = static_cast<uint16_t>(ry + restY + static_cast<uint16_t>((low[lane] * dy) >> 16));
-            const auto x = static_cast<uint16_t>(qx + (sx >> 14) + baseX);
+            const auto x = static_cast<uint16_t>(qx + (sx >> 14));
             const auto y = static_cast<uint16_t>(qy + (sy >> 14) + baseY);
             offsets[lane] = static_cast<uint16_t>(base + (x << 8) + (y & 0xFF));
         }
