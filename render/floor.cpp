@@ -59,14 +59,29 @@ void skyOffsetsPlain(uint16_t* offsets, const Fixed* distances, int32_t count, u
 }
 
 // The plain runs, out of line: from the distances' 16-bit halves (rowHalves, at the run's
-// rows) where the products allow, from the distances themselves where not.
+// rows) where the products allow, from the distances themselves where not. Those runs are
+// functions of their own, so that the common ones keep fewer registers.
 struct PlainCaster {
+    using Distances = OffsetCaster<floorOffsetsPlain, skyOffsetsPlain>;
+
+    __attribute__((noinline)) static void floorOfDistances(uint8_t* dest, int32_t stride,
+                                                           const Fixed* distances, int32_t count, Fixed dirX,
+                                                           Fixed dirY)
+    {
+        Distances::floor(dest, stride, distances, count, dirX, dirY);
+    }
+    __attribute__((noinline)) static void skyOfDistances(uint8_t* dest, int32_t stride,
+                                                         const Fixed* distances, int32_t count, Fixed dirX,
+                                                         Fixed dirY)
+    {
+        Distances::sky(dest, stride, distances, count, dirX, dirY);
+    }
+
     __attribute__((noinline)) static void floor(uint8_t* dest, int32_t stride, const Fixed* distances,
                                                 int32_t count, Fixed dirX, Fixed dirY)
     {
         if (!sixteenBitDirection(dirX) || !sixteenBitDirection(dirY)) {
-            OffsetCaster<floorOffsetsPlain, skyOffsetsPlain>::floor(dest, stride, distances, count, dirX,
-                                                                    dirY);
+            floorOfDistances(dest, stride, distances, count, dirX, dirY);
             return;
         }
         uint16_t offsets[kMaxRun];
@@ -79,7 +94,7 @@ struct PlainCaster {
                                               int32_t count, Fixed dirX, Fixed dirY)
     {
         if (!rowHalves.skyFits) {
-            OffsetCaster<floorOffsetsPlain, skyOffsetsPlain>::sky(dest, stride, distances, count, dirX, dirY);
+            skyOfDistances(dest, stride, distances, count, dirX, dirY);
             return;
         }
         uint16_t offsets[kMaxRun];
