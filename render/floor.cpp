@@ -88,7 +88,7 @@ struct PlainCaster {
         const ptrdiff_t row = distances - rowDistance;
         floorOffsetsHalves(offsets, rowHalves.high + row, rowHalves.low + row, count,
                            static_cast<uint32_t>(eyeX), static_cast<uint32_t>(eyeY), dirX, dirY);
-        texelRun(dest, stride, floorTexture, offsets, count);
+        texelRunByEights(dest, stride, floorTexture, offsets, count);
     }
     __attribute__((noinline)) static void sky(uint8_t* dest, int32_t stride, const Fixed* distances,
                                               int32_t count, Fixed dirX, Fixed dirY)
@@ -101,7 +101,7 @@ struct PlainCaster {
         const ptrdiff_t row = distances - rowDistance;
         skyOffsetsHalves(offsets, rowHalves.high4 + row, rowHalves.low + row, count,
                          static_cast<uint32_t>(eyeX), static_cast<uint32_t>(eyeY), dirX, dirY, skyOrigin);
-        texelRun(dest, stride, skyBase, offsets, count);
+        texelRunByEights(dest, stride, skyBase, offsets, count);
     }
 };
 

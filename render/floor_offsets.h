@@ -149,17 +149,26 @@ VELMORA_LOOP_BODY void skyOffsetsHalves(uint16_t* offsets, const int16_t* high4,
 VELMORA_LOOP_BODY void texelRun(uint8_t* dest, int32_t stride, const uint8_t* texels, const uint16_t* offsets,
                                 int32_t count)
 {
-    if (stride == 1) {   // a column of the tile
-#pragma GCC unroll 8
-        for (int32_t i = 0; i < count; ++i) {
-            dest[i] = texels[offsets[i]];
-        }
-        return;
-    }
 #pragma GCC unroll 4
     for (int32_t i = 0; i < count; ++i) {
         *dest = texels[offsets[i]];
         dest += stride;
+    }
+}
+
+// The same, a column of the tile (rows one byte apart) eight rows a loop: one index for both
+// arrays. The plain runs' own, as its code would keep the x86 kernels' texel stores from
+// being inlined.
+VELMORA_LOOP_BODY void texelRunByEights(uint8_t* dest, int32_t stride, const uint8_t* texels,
+                                        const uint16_t* offsets, int32_t count)
+{
+    if (stride != 1) {
+        texelRun(dest, stride, texels, offsets, count);
+        return;
+    }
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < count; ++i) {
+        dest[i] = texels[offsets[i]];
     }
 }
 
