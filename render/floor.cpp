@@ -58,9 +58,9 @@ void skyOffsetsPlain(uint16_t* offsets, const Fixed* distances, int32_t count, u
     skyOffsetsLoop(offsets, distances, count, originX, originY, dirX, dirY, origin);
 }
 
-// The plain runs, out of line: from the distances' 16-bit halves (rowHalves, at the run's
-// rows) where the products allow, from the distances themselves where not. Those runs are
-// functions of their own, so that the common ones keep fewer registers.
+// The plain runs: from the distances' 16-bit halves (rowHalves, at the run's rows) where the
+// products allow, inside the face's body (a call of its own cost a run about 10
+// instructions); from the distances themselves where not, out of line.
 struct PlainCaster {
     using Distances = OffsetCaster<floorOffsetsPlain, skyOffsetsPlain>;
 
@@ -77,8 +77,8 @@ struct PlainCaster {
         Distances::sky(dest, stride, distances, count, dirX, dirY);
     }
 
-    __attribute__((noinline)) static void floor(uint8_t* dest, int32_t stride, const Fixed* distances,
-                                                int32_t count, Fixed dirX, Fixed dirY)
+    VELMORA_LOOP_BODY static void floor(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count,
+                                        Fixed dirX, Fixed dirY)
     {
         if (!sixteenBitDirection(dirX) || !sixteenBitDirection(dirY)) {
             floorOfDistances(dest, stride, distances, count, dirX, dirY);
@@ -90,8 +90,8 @@ struct PlainCaster {
                            static_cast<uint32_t>(eyeX), static_cast<uint32_t>(eyeY), dirX, dirY);
         texelRunByEights(dest, stride, floorTexture, offsets, count);
     }
-    __attribute__((noinline)) static void sky(uint8_t* dest, int32_t stride, const Fixed* distances,
-                                              int32_t count, Fixed dirX, Fixed dirY)
+    VELMORA_LOOP_BODY static void sky(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count,
+                                      Fixed dirX, Fixed dirY)
     {
         if (!rowHalves.skyFits) {
             skyOfDistances(dest, stride, distances, count, dirX, dirY);
