@@ -76,6 +76,7 @@ void resetProgramState()
     floorLimit = 0;
     skyLimit = 0;
     rowsAboveEye = 0;
+    rowHalves = RowHalves{};
     releaseSky();
     releaseFloorTexture();
     selectKernel(startUpKernel());

@@ -9,6 +9,7 @@
 #include "world/player.h"
 
 const uint8_t* floorTexture = nullptr;
+RowHalves rowHalves;
 
 void buildRowDistances()
 {
@@ -21,6 +22,22 @@ void buildRowDistances()
         rowDistance[h - 1 - k] = fixedDiv(skyHeight, j);
         j += pixelSize;
     }
+    splitRowDistances();
+}
+
+void splitRowDistances()
+{
+    bool fits = true;
+    const int32_t rows = rowDistance == nullptr ? 0 : viewHeight + kRowDistanceSlack;
+    for (int32_t r = 0; r < rows; ++r) {
+        const int64_t d = rowDistance[r];
+        const int64_t high = (d + 0x8000) >> 16;
+        rowHalves.high[r] = static_cast<int16_t>(high);
+        rowHalves.high4[r] = static_cast<int16_t>(high * 4);
+        rowHalves.low[r] = static_cast<int16_t>(d - high * 0x10000);
+        fits = fits && high >= -0x2000 && high < 0x2000;
+    }
+    rowHalves.skyFits = fits;
 }
 
 namespace {
@@ -41,17 +58,50 @@ void skyOffsetsPlain(uint16_t* offsets, const Fixed* distances, int32_t count, u
     skyOffsetsLoop(offsets, distances, count, originX, originY, dirX, dirY, origin);
 }
 
-// The plain runs, out of line.
+// The plain runs: from the distances' 16-bit halves (rowHalves, at the run's rows) where the
+// products allow, inside the face's body (a call of its own cost a run about 10
+// instructions); from the distances themselves where not, out of line.
 struct PlainCaster {
-    __attribute__((noinline)) static void floor(uint8_t* dest, int32_t stride, const Fixed* distances,
-                                                int32_t count, Fixed dirX, Fixed dirY)
+    using Distances = OffsetCaster<floorOffsetsPlain, skyOffsetsPlain>;
+
+    __attribute__((noinline)) static void floorOfDistances(uint8_t* dest, int32_t stride,
+                                                           const Fixed* distances, int32_t count, Fixed dirX,
+                                                           Fixed dirY)
     {
-        OffsetCaster<floorOffsetsPlain, skyOffsetsPlain>::floor(dest, stride, distances, count, dirX, dirY);
+        Distances::floor(dest, stride, distances, count, dirX, dirY);
     }
-    __attribute__((noinline)) static void sky(uint8_t* dest, int32_t stride, const Fixed* distances,
-                                              int32_t count, Fixed dirX, Fixed dirY)
+    __attribute__((noinline)) static void skyOfDistances(uint8_t* dest, int32_t stride,
+                                                         const Fixed* distances, int32_t count, Fixed dirX,
+                                                         Fixed dirY)
     {
-        OffsetCaster<floorOffsetsPlain, skyOffsetsPlain>::sky(dest, stride, distances, count, dirX, dirY);
+        Distances::sky(dest, stride, distances, count, dirX, dirY);
+    }
+
+    VELMORA_LOOP_BODY static void floor(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count,
+                                        Fixed dirX, Fixed dirY)
+    {
+        if (!sixteenBitDirection(dirX) || !sixteenBitDirection(dirY)) {
+            floorOfDistances(dest, stride, distances, count, dirX, dirY);
+            return;
+        }
+        uint16_t offsets[kMaxRun];
+        const ptrdiff_t row = distances - rowDistance;
+        floorOffsetsHalves(offsets, rowHalves.high + row, rowHalves.low + row, count,
+                           static_cast<uint32_t>(eyeX), static_cast<uint32_t>(eyeY), dirX, dirY);
+        texelRunByEights(dest, stride, floorTexture, offsets, count);
+    }
+    VELMORA_LOOP_BODY static void sky(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count,
+                                      Fixed dirX, Fixed dirY)
+    {
+        if (!rowHalves.skyFits) {
+            skyOfDistances(dest, stride, distances, count, dirX, dirY);
+            return;
+        }
+        uint16_t offsets[kMaxRun];
+        const ptrdiff_t row = distances - rowDistance;
+        skyOffsetsHalves(offsets, rowHalves.high4 + row, rowHalves.low + row, count,
+                         static_cast<uint32_t>(eyeX), static_cast<uint32_t>(eyeY), dirX, dirY, skyOrigin);
+        texelRunByEights(dest, stride, skyBase, offsets, count);
     }
 };
 

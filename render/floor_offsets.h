@@ -21,6 +21,9 @@
 inline constexpr int32_t kOffsetLanes = kRowDistanceSlack;
 // A run is shorter than the window, which is no taller than the screen.
 inline constexpr int32_t kMaxRun = kMaxScreenRows + kOffsetLanes;
+// The 16-bit loops' lanes: one vector of eight on SSE2.
+inline constexpr int32_t kHalvesLanes = 8;
+static_assert(kHalvesLanes <= kOffsetLanes);
 
 #define VELMORA_LOOP_BODY inline __attribute__((always_inline))
 
@@ -79,6 +82,69 @@ inline void skyOffsetsWide(uint16_t* offsets, const Fixed* distances, int32_t co
     }
 }
 
+// The same offsets from the 16-bit halves of the distances (rowHalves, render/floor.h), for
+// a target without a 32-bit vector multiply: every product is one of 16 x 16 bits, which
+// SSE2 has whole. With d = high * 2^16 + low, low signed, fixedMul(d, dir) is
+// high * dir + ((low * dir) >> 16) exactly for a dir of 16 bits.
+inline bool sixteenBitDirection(Fixed dir)
+{
+    return dir == static_cast<int16_t>(dir);
+}
+
+// The floor's bits 0..15 of x: the low half of high * dir (high modulo 2^16 is enough) and
+// the high half of low * dir. dirX and dirY have 16 bits.
+VELMORA_LOOP_BODY void floorOffsetsHalves(uint16_t* offsets, const int16_t* high, const int16_t* low,
+                                          int32_t count, uint32_t originX, uint32_t originY, Fixed dirX,
+                                          Fixed dirY)
+{
+    const auto dx = static_cast<int16_t>(dirX);
+    const auto dy = static_cast<int16_t>(dirY);
+    const auto ox = static_cast<uint16_t>(originX);
+    const auto oy = static_cast<uint16_t>(originY);
+    for (int32_t i = 0; i < count; i += kHalvesLanes) {
+#pragma GCC unroll 16
+        for (int32_t lane = i; lane < i + kHalvesLanes; ++lane) {
+            const auto x = static_cast<uint16_t>(ox + static_cast<uint16_t>(high[lane] * dx) +
+                                                 static_cast<uint16_t>((low[lane] * dx) >> 16));
+            const auto y = static_cast<uint16_t>(oy + static_cast<uint16_t>(high[lane] * dy) +
+                                                 static_cast<uint16_t>((low[lane] * dy) >> 16));
+            offsets[lane] = static_cast<uint16_t>(((x >> 4) & 0xFC0) | (y >> 10));
+        }
+    }
+}
+
+// The sky's bits 14..21 of x, from high4 = 4 * high where that has 16 bits (rowHalves):
+// high * dir = 2^14 * q + r with q = (high4 * dir) >> 16 and r the low half of that product
+// over 4; the eye's coordinate as 2^14 * (origin >> 14) + (origin & 0x3FFF). What is left,
+// r + (origin & 0x3FFF) + ((low * dir) >> 16), lies in -2^14 .. 49150: offset by 2^14 it is a
+// 16-bit sum, whose bits 14 and 15 carry into q.
+VELMORA_LOOP_BODY void skyOffsetsHalves(uint16_t* offsets, const int16_t* high4, const int16_t* low,
+                                        int32_t count, uint32_t originX, uint32_t originY, Fixed dirX,
+                                        Fixed dirY, uint32_t origin)
+{
+    const auto dx = static_cast<int16_t>(dirX);
+    const auto dy = static_cast<int16_t>(dirY);
+    const auto restX = static_cast<uint16_t>((originX & 0x3FFF) + 0x4000);
+    const auto restY = static_cast<uint16_t>((originY & 0x3FFF) + 0x4000);
+    const auto baseY = static_cast<uint16_t>((originY >> 14) - 1);
+    // The sky's origin and x's share, which the image row's byte takes whole.
+    const auto base = static_cast<uint16_t>(origin + (((originX >> 14) - 1) << 8));
+    for (int32_t i = 0; i < count; i += kHalvesLanes) {
+#pragma GCC unroll 16
+        for (int32_t lane = i; lane < i + kHalvesLanes; ++lane) {
+            const auto qx = static_cast<uint16_t>((high4[lane] * dx) >> 16);
+            const auto qy = static_cast<uint16_t>((high4[lane] * dy) >> 16);
+            const auto rx = static_cast<uint16_t>(static_cast<uint16_t>(high4[lane] * dx) >> 2);
+            const auto ry = static_cast<uint16_t>(static_cast<uint16_t>(high4[lane] * dy) >> 2);
+            const auto sx = static_cast<uint16_t>(rx + restX + static_cast<uint16_t>((low[lane] * dx) >> 16));
+            const auto sy = static_cast<uint16_t>(ry + restY + static_cast<uint16_t>((low[lane] * dy) >> 16));
+            const auto x = static_cast<uint16_t>(qx + (sx >> 14));
+            const auto y = static_cast<uint16_t>(qy + (sy >> 14) + baseY);
+            offsets[lane] = static_cast<uint16_t>(base + (x << 8) + (y & 0xFF));
+        }
+    }
+}
+
 // One load and one store per row.
 VELMORA_LOOP_BODY void texelRun(uint8_t* dest, int32_t stride, const uint8_t* texels, const uint16_t* offsets,
                                 int32_t count)
@@ -87,6 +153,22 @@ VELMORA_LOOP_BODY void texelRun(uint8_t* dest, int32_t stride, const uint8_t* te
     for (int32_t i = 0; i < count; ++i) {
         *dest = texels[offsets[i]];
         dest += stride;
+    }
+}
+
+// The same, a column of the tile (rows one byte apart) eight rows a loop: one index for both
+// arrays. The plain runs' own, as its code would keep the x86 kernels' texel stores from
+// being inlined.
+VELMORA_LOOP_BODY void texelRunByEights(uint8_t* dest, int32_t stride, const uint8_t* texels,
+                                        const uint16_t* offsets, int32_t count)
+{
+    if (stride != 1) {
+        texelRun(dest, stride, texels, offsets, count);
+        return;
+    }
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < count; ++i) {
+        dest[i] = texels[offsets[i]];
     }
 }
 

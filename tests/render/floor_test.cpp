@@ -137,6 +137,7 @@ TEST_F(FloorTest, TexelsOfAPointOnTheFloorAndOnTheSky)
     columnDirY[0] = cells(0.25);
     rowDistance[100] = 0x10000;
     rowDistance[99] = 0x10000;
+    splitRowDistances();
     eyeX = cells(2.0);
     eyeY = cells(7.0);
     skyOrigin = 0x1234;
@@ -161,6 +162,7 @@ TEST_F(FloorTest, SkyOffsetsWrapInsideTheBlock)
     lastEyeHeight = eyeHeight - 1;
     updateEyeHeight();
     rowDistance[0] = 0;
+    splitRowDistances();
     eyeX = cells(63.75);   // image row 255
     eyeY = cells(0.5);     // image column 2
     skyOrigin = 0xFFFF;
@@ -175,6 +177,7 @@ TEST_F(FloorTest, NegativeCoordinatesTileLikePositiveOnes)
     lastEyeHeight = eyeHeight - 1;
     updateEyeHeight();
     rowDistance[100] = 0;
+    splitRowDistances();
     eyeX = cells(-0.5);    // fraction 0.5: texture column 32
     eyeY = cells(-0.75);   // fraction 0.25: row 16
     WallSlice slice = face(100, 100);
@@ -203,7 +206,10 @@ TEST_P(FloorKernels, EveryTexelAsFixedMulPicksIt)
     displayFlags = kShowFloor | kShowSky;
     std::mt19937 random(99);
     std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
+    // Distances of any size, and every other four runs only those whose halves the plain
+    // kernel's 16-bit sky takes (high = (d + 0x8000) >> 16 below 0x2000), as real rows are.
     std::uniform_int_distribution<int32_t> distance(0, 0x7FFFFFFF);
+    std::uniform_int_distribution<int32_t> nearDistance(0, 0x1FFF7FFF);
     std::uniform_int_distribution<int32_t> shortDir(-32768, 32767);
     std::uniform_int_distribution<int> row(0, 199);
     constexpr uint8_t kUntouched = 0xEE;
@@ -217,9 +223,14 @@ TEST_P(FloorKernels, EveryTexelAsFixedMulPicksIt)
         eyeX = any(random);
         eyeY = any(random);
         skyOrigin = static_cast<uint16_t>(any(random));
+        const bool near = (run / 4) % 2 == 1;
         for (int r = 0; r < 200; ++r) {
-            rowDistance[r] = distance(random) >> (r % 16);
+            rowDistance[r] = (near ? nearDistance(random) : distance(random)) >> (r % 16);
         }
+        if (near) {
+            rowDistance[row(random)] = 0x1FFF7FFF;   // the farthest such
+        }
+        splitRowDistances();
         // The face covers rows top .. bottom (none where bottom is top - 1); the floor runs from
         // bottom + 1 to row 199, the sky from row 0 to top - 1, each one to 199 rows long.
         int top = row(random);
