@@ -64,7 +64,10 @@ void updateHeading()
     lastPlayerAngle = playerAngle;
 }
 
-void setUpRay(int16_t column)
+namespace {
+
+// setUpRay, inline in castColumn.
+inline void rayOfColumn(int16_t column)
 {
     const int32_t k = column;
     const Fixed fracX = playerX & 0xFFFF;
@@ -111,6 +114,13 @@ void setUpRay(int16_t column)
     xMajor = wrapAbs(xPerY) > wrapAbs(yPerX) ? 1 : 0;
 }
 
+}   // namespace
+
+void setUpRay(int16_t column)
+{
+    rayOfColumn(column);
+}
+
 int firstSkip()
 {
     // Whether the minor-axis crossing behind the eye lies no farther out than the major one.
@@ -125,7 +135,7 @@ void castColumn(int32_t k)
 {
     currentColumn = static_cast<int16_t>(k);
     screenColumn = static_cast<uint16_t>(windowOrigin + drawPage + (k >> 2));
-    setUpRay(currentColumn);
+    rayOfColumn(currentColumn);
 
     mirrorDepth = 0;
     behindSeeThrough = 0;

@@ -41,7 +41,10 @@ void reflectInFaceX()
     eyeX = wrapAdd(eyeX, wrapAdd(eyeGap, eyeGap));
 }
 
-void walkBeyondFace(bool mirror, bool onXLine)
+namespace {
+
+// walkBeyondFace, inline in composeFace: the face chain's last call but one.
+inline void walkOnBeyond(bool mirror, bool onXLine)
 {
     if (mirror) {
         mirrorDepth = static_cast<int16_t>(mirrorDepth + 1);
@@ -57,6 +60,13 @@ void walkBeyondFace(bool mirror, bool onXLine)
     if (mirror) {
         mirrorDepth = static_cast<int16_t>(mirrorDepth - 1);
     }
+}
+
+}   // namespace
+
+void walkBeyondFace(bool mirror, bool onXLine)
+{
+    walkOnBeyond(mirror, onXLine);
 }
 
 void composeFace(WallFace& face, Fixed scale, uint16_t position, bool onXLine)
@@ -110,7 +120,7 @@ void composeFace(WallFace& face, Fixed scale, uint16_t position, bool onXLine)
         return;   // nothing farther can show
     }
     behindSeeThrough = 1;
-    walkBeyondFace(mirror, onXLine);
+    walkOnBeyond(mirror, onXLine);
     if (!behind) {
         behindSeeThrough = 0;
     }

@@ -14,43 +14,48 @@
 
 namespace {
 
-// Clips the slice to the window and finds its texture column and stepping. False when no
-// row is left to draw.
-inline bool setUpRun(WallSlice& slice, ColumnRun& run)
+// Clips the slice to the window, and gives the number of rows left to draw.
+inline int32_t clipRows(WallSlice& slice)
 {
-    const Texture& texture = *slice.texture;
-    const uint32_t u = (static_cast<uint32_t>(slice.texturePosition) * texture.columns) >> 16;
     if (slice.topRow < 0) {
         slice.topRow = 0;
     }
     if (slice.bottomRow >= viewHeight) {
         slice.bottomRow = static_cast<int16_t>(viewHeight - 1);
     }
-    run.count = slice.bottomRow - slice.topRow + 1;
-    if (run.count <= 0) {
-        return false;
-    }
-    run.source = texture.data + static_cast<uint16_t>(u * texture.rows);
-    run.runEnds =
-        texture.runEnds.empty() ? nullptr : texture.runEnds.data() + static_cast<uint16_t>(u * texture.rows);
-    run.dest = drawTarget.pixels + slice.topRow * drawTarget.stride;
+    return slice.bottomRow - slice.topRow + 1;
+}
+
+// The run of a clipped slice of count rows: its texture column and stepping. Made whole, so
+// that no field is written twice.
+inline ColumnRun runOf(const WallSlice& slice, int32_t count)
+{
+    const Texture& texture = *slice.texture;
+    const uint32_t u = (static_cast<uint32_t>(slice.texturePosition) * texture.columns) >> 16;
+    const auto column = static_cast<uint16_t>(u * texture.rows);
+    uint32_t step = 0;
     if (slice.tall) {
         // The height does not fit 32 bits, so neither does the 32-bit divisor; a tall face
         // with a row in the window is always far more than 2^30 raw units high.
-        run.step = slice.edgeSpan > 0
-                       ? static_cast<uint32_t>((static_cast<int64_t>(texture.rows) << 32) / slice.edgeSpan)
-                       : 0;
+        step = slice.edgeSpan > 0
+                   ? static_cast<uint32_t>((static_cast<int64_t>(texture.rows) << 32) / slice.edgeSpan)
+                   : 0;
     } else {
         const Fixed span = static_cast<Fixed>(static_cast<uint32_t>(slice.bottomEdge) -
                                               static_cast<uint32_t>(slice.topEdge));
-        run.step = static_cast<uint32_t>(
+        step = static_cast<uint32_t>(
             fixedDiv(static_cast<Fixed>(static_cast<uint32_t>(texture.rows) << 16), span));
     }
     const uint32_t rowsAbove = static_cast<uint32_t>((viewHeight >> 1) - slice.topRow);
-    run.texRow =
-        static_cast<uint32_t>(texture.rows) * static_cast<uint32_t>(eyeHeight) - rowsAbove * run.step;
-    run.lastTexel = texture.rows - 1;
-    return true;
+    return ColumnRun{
+        .source = texture.data + column,
+        .dest = drawTarget.pixels + slice.topRow * drawTarget.stride,
+        .count = count,
+        .texRow = static_cast<uint32_t>(texture.rows) * static_cast<uint32_t>(eyeHeight) - rowsAbove * step,
+        .step = step,
+        .lastTexel = texture.rows - 1,
+        .runEnds = texture.runEnds.empty() ? nullptr : texture.runEnds.data() + column,
+    };
 }
 
 // Whether every row of the run reads inside the column without clamping: the texture walk
@@ -318,10 +323,11 @@ void solidColumn(const ColumnRun& run, int32_t firstRow)
 template <bool kOpen>
 void wallColumn(WallSlice& slice)
 {
-    ColumnRun run;
-    if (!setUpRun(slice, run)) {
+    const int32_t count = clipRows(slice);
+    if (count <= 0) {
         return;
     }
+    const ColumnRun run = runOf(slice, count);
     if (insideColumn(run)) {
         solidColumn<false, kOpen>(run, slice.topRow);
     } else {
@@ -332,10 +338,11 @@ void wallColumn(WallSlice& slice)
 template <bool kOpen>
 void maskedColumn(WallSlice& slice)
 {
-    ColumnRun run;
-    if (!setUpRun(slice, run)) {
+    const int32_t count = clipRows(slice);
+    if (count <= 0) {
         return;
     }
+    const ColumnRun run = runOf(slice, count);
     if (insideColumn(run)) {
         drawColoured<false, kOpen>(run, slice.topRow);
     } else {
