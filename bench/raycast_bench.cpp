@@ -163,7 +163,7 @@ void measureShares()
 // and sky texels by a 16.16 walk of two adds per pixel. planeMajor takes the columns of plane
 // 0 first, then plane 1 and so on, instead of left to right: it measures what the order of the
 // columns costs in the four planes' caches.
-void referenceColumn(int k, bool floorAndSky)
+__attribute__((aligned(64))) void referenceColumn(int k, bool floorAndSky)
 {
     const uint8_t* const wallTexels = resTab->res[0]->data;
     const uint8_t* const floorTexels = floorTexture;
