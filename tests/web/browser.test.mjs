@@ -616,7 +616,10 @@ test('touch controls: the stick walks, a drag turns, both at once, the floor but
         const without = await changedFrom(page, still);
         assert.notEqual(comparePictures(still, without, { skipRateStrip: true }), '', 'no floor change');
         await page.touchscreen.tap(floor.x, floor.y);
-        const back = await changedFrom(page, without);
+        // Held against the picture the page settles to once it has changed, not the first one
+        // that differs, as the picture with the floor was a settled one.
+        await changedFrom(page, without);
+        const back = await standingPicture(page);
         assert.equal(comparePictures(still, back, { skipRateStrip: true }), '', 'the floor did not come back');
         await page.touchscreen.tap(sky.x, sky.y);
     });
