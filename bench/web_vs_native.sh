@@ -10,7 +10,7 @@
 #     bench/web_vs_native.sh [NATIVE_REPLAY [NODE_REPLAY_JS [DATA_DIR]]]   (defaults: build/'s)
 #     environment: CORES (a taskset list; the first processor this shell may use), RUNS (7),
 #                  FRAMES (4000), MODE (6), POSE (mirror), NODE (node); VELMORA_KERNELS reaches
-#                  the native runner (the browser build has the plain loops only)
+#                  both runners (in node: plain or simd128)
 set -euo pipefail
 root=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 native=$(readlink -f "${1:-$root/build/release/host/velmora-replay}")
