@@ -193,21 +193,21 @@ void drawTextPiece(uint8_t* plane, uint16_t start, const char* text, int charact
     }
 }
 
-// The copies of a text, in order, a plane at a time: all the copies' pixels in one plane are
-// drawn, a copy after the other, before the next plane is selected. Every pixel lies in one
-// plane, so each ends as if the copies had been drawn one after the other, with each plane
-// selected once rather than once a copy. The planes go in the order of the last copy's columns.
+// The copies of a text's first characters, in order, a plane at a time: all the copies' pixels
+// in one plane are drawn, a copy after the other, before the next plane is selected. Every
+// pixel lies in one plane, so each ends as if the copies had been drawn one after the other,
+// with each plane selected once rather than once a copy. The planes go in the order of the
+// last copy's columns.
 //
 // Every fourth pixel column of a text lies in one plane, two of each character's eight, so a
 // glyph row gives each plane two bytes side by side whatever the text's x: a row of a copy in
 // a plane is one run of bytes, merged under a mask of its lit pixels with no test a pixel.
-void drawTextPlaces(const TextPlace* places, int count, const char* text)
+void drawTextPlaces(const TextPlace* places, int count, const char* text, int characters)
 {
     // A text at or below the bottom row draws nothing.
     while (count > 0 && places[count - 1].y >= screenHeight) {
         --count;
     }
-    const int characters = static_cast<int>(std::strlen(text));
     if (count == 0 || characters == 0) {
         return;
     }
@@ -240,7 +240,7 @@ void drawTextPlaces(const TextPlace* places, int count, const char* text)
 void drawText(int16_t x, int16_t y, uint8_t colour, const char* text)
 {
     const TextPlace place{x, y, colour};
-    drawTextPlaces(&place, 1, text);
+    drawTextPlaces(&place, 1, text, static_cast<int>(std::strlen(text)));
 }
 
 int printText(int16_t x, int16_t y, uint8_t colour, const char* format, ...)
@@ -260,15 +260,12 @@ int printText(int16_t x, int16_t y, uint8_t colour, const char* format, ...)
 
 int printString(int16_t x, int16_t y, uint8_t colour, const char* text)
 {
-    char buffer[kTextBuffer];
-    const size_t length = strnlen(text, kTextBuffer - 1);
-    std::memcpy(buffer, text, length);
-    buffer[length] = '\0';
+    const auto length = static_cast<int>(strnlen(text, kTextBuffer - 1));
     // A black shadow one pixel down and right, then the text over it.
     const TextPlace places[] = {{static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 1), 0},
                                 {x, y, colour}};
-    drawTextPlaces(places, 2, buffer);
-    return static_cast<int>(length);
+    drawTextPlaces(places, 2, text, length);
+    return length;
 }
 
 // A float times 100 is exact in a double (24 bits times the 5 of 100), so rounding the product
