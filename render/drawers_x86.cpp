@@ -130,38 +130,6 @@ private:
 
 inline constexpr int32_t kHalf = 32;   // rows of one AVX2 lookup
 
-// Bit i of bits as all ones or zero in byte i.
-VELMORA_AVX2 inline __m256i byteMask(uint32_t bits)
-{
-    const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
-                                               _mm256_setr_epi64x(0, 0x0101010101010101, 0x0202020202020202,
-                                                                  0x0303030303030303));
-    const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
-    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
-}
-
-// The texels whose bits are set in drawn into the rows of dest, rows 1 .. 32 of them there.
-VELMORA_AVX2 inline void storeRows(uint8_t* dest, __m256i texels, uint32_t drawn, int32_t rows)
-{
-    if (drawn == 0) {
-        return;
-    }
-    if (rows == kHalf) {
-        __m256i* const to = reinterpret_cast<__m256i*>(dest);
-        _mm256_storeu_si256(to, drawn == ~uint32_t{0}
-                                    ? texels
-                                    : _mm256_blendv_epi8(_mm256_loadu_si256(to), texels, byteMask(drawn)));
-        return;
-    }
-    // Fewer rows than the register: the bytes past them are not this run's to touch.
-    alignas(32) uint8_t block[kHalf];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block), texels);
-    for (uint32_t left = drawn; left != 0; left &= left - 1) {
-        const int32_t row = __builtin_ctz(left);
-        dest[row] = block[row];
-    }
-}
-
 }   // namespace
 
 template <bool kClamp>
@@ -190,148 +158,217 @@ VELMORA_AVX2 void wideRunAvx2(const uint8_t* source, int32_t lastTexel, uint32_t
 
 namespace {
 
-// The rows from .. to of a lookup as bits, 0 <= from <= to <= 31.
-inline uint32_t bitRange(int32_t from, int32_t to)
-{
-    return (~uint32_t{0} << from) & (~uint32_t{0} >> (31 - to));
-}
+static_assert(sizeof(RowSpan) == 2 * sizeof(int16_t), "a span list is read as its rows' ends");
 
-// A list of spans built in order, each added where it touches the last one.
-class SpanList {
+// The rows of a see-through face as bits, bit i its row i, in as many words as its rows and the
+// two below it take: the face's open rows taken out of the open list, and what is left of them
+// open after drawing put back as spans.
+class FaceBits {
 public:
-    explicit SpanList(OpenRows& rows) : spans(rows.spans) { }
+    FaceBits(int32_t firstRow, int32_t count) : firstRow(firstRow), count(count) { }
 
-    void add(int32_t first, int32_t last) { appendRows(spans, count, first, last); }
-    void copy(const RowSpan& span) { spans[count++] = span; }
-
-    // The runs of set bits of clear as spans, bit i being row first + i.
-    void addRuns(uint32_t clear, int32_t first)
+    // The spans above the face go to the spare list as they are; those within it become bits.
+    // A span is the bit of its end (exclusive) less the bit of its start, so the open rows are
+    // one subtraction with borrow over the words.
+    void takeOut()
     {
-        uint64_t rest = clear;
-        while (rest != 0) {
-            const int32_t from = __builtin_ctzll(rest);
-            // Adding the lowest bit carries through its run to the bit above it.
-            const uint64_t carried = rest + (rest & (~rest + 1));
-            const int32_t end = __builtin_ctzll(carried);
-            add(first + from, first + end - 1);
-            rest &= carried;
+        const OpenRows& in = *openRows;
+        RowSpan* const out = spareOpenRows->spans;
+        const int32_t lastRow = firstRow + count - 1;
+        int i = 0;
+        for (; i < in.count && in.spans[i].last < firstRow; ++i) {
+            out[i] = in.spans[i];
+        }
+        kept = i;
+        uint64_t starts[kWords] = {};
+        uint64_t ends[kWords] = {};
+        if (i < in.count && in.spans[i].first < firstRow) {
+            above = true;
+            aboveFirst = in.spans[i].first;
+        }
+        int32_t belowEnd = lastRow;
+        for (; i < in.count && in.spans[i].first <= lastRow; ++i) {
+            const int32_t from = std::max<int32_t>(in.spans[i].first, firstRow) - firstRow;
+            const int32_t to = std::min<int32_t>(in.spans[i].last, lastRow) + 1 - firstRow;
+            starts[from >> 6] |= uint64_t{1} << (from & 63);
+            ends[to >> 6] |= uint64_t{1} << (to & 63);
+            belowEnd = in.spans[i].last;
+        }
+        after = i;
+        below = belowEnd > lastRow;
+        belowLast = belowEnd;
+        unsigned char borrow = 0;
+        for (int32_t w = 0; w < words(); ++w) {
+            unsigned long long difference = 0;
+            borrow = _subborrow_u64(borrow, ends[w], starts[w], &difference);
+            setWord(w, difference);
         }
     }
 
-    RowSpan* spans;
-    int count = 0;
-};
-
-// The 32-row lookups of a see-through face of count rows: lookup h is of face rows 32 h ..
-// 32 h + 31, but the last one of a face of 32 rows or more is of its last 32 rows, over part of
-// the one before, so that every store is of 32 rows of the face. Bit i of coloured is face row
-// base + i. The last lookup made is kept: the open spans come in order, and one lookup often
-// serves two of them.
-template <bool kClamp>
-class ColouredLookups {
-public:
-    VELMORA_AVX2 explicit ColouredLookups(const ColumnRun& run)
-        : texels(run.source, run.lastTexel, run.step),
-          dest(run.dest),
-          texRow(run.texRow),
-          step(run.step),
-          count(run.count),
-          lastBase(std::max(run.count - kHalf, 0))
-    { }
-
-    VELMORA_AVX2 void look(int32_t h)
+    // Every row of the face open.
+    void openAll()
     {
-        if (h == current) {
-            return;
+        for (int32_t w = 0; w < words(); ++w) {
+            setWord(w, lowBits(std::max(count - w * 64, 0)));
         }
-        current = h;
-        base = std::min(h * kHalf, lastBase);
-        rows = texels.at<kClamp>(texRow + static_cast<uint32_t>(base) * step);
-        coloured =
-            ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(rows, _mm256_setzero_si256())));
     }
 
-    // The rows of the last lookup whose bits are set in drawn.
-    VELMORA_AVX2 void draw(uint32_t drawn) const
+    // Rows 32 h .. 32 h + 31 of the face.
+    uint32_t chunk(int32_t h) const { return chunks[h]; }
+    void setChunk(int32_t h, uint32_t rows) { chunks[h] = rows; }
+
+    // The rows left open, with those above and below the face, to the spare list, which becomes
+    // the open one. Each change between an open and a closed row is the start or the end of a
+    // span, in turn: the spans' first and last rows are written one after the other, a last
+    // row one up from its change.
+    void putBack()
     {
-        storeRows(dest + base, rows, drawn, std::min(count, kHalf));
+        const OpenRows& in = *openRows;
+        RowSpan* const out = spareOpenRows->spans;
+        if (below) {
+            // The row below the face stands for the span below it: a run of open rows that
+            // reaches it goes on there, and its end is the span's.
+            chunks[count >> 5] |= uint32_t{1} << (count & 31);
+        }
+        char* const ends = reinterpret_cast<char*>(out + kept);
+        int32_t k = 0;
+        uint64_t carry = 0;
+        if (above) {
+            put(ends, 0, aboveFirst);
+            k = 1;
+            carry = 1;
+        }
+        for (int32_t w = 0; w < words(); ++w) {
+            const uint64_t rows = word(w);
+            for (uint64_t changes = rows ^ ((rows << 1) | carry); changes != 0; changes &= changes - 1) {
+                put(ends, k, firstRow + w * 64 + __builtin_ctzll(changes) - (k & 1));
+                ++k;
+            }
+            carry = rows >> 63;
+        }
+        if (below) {
+            put(ends, k - 1, belowLast);
+        }
+        int n = kept + k / 2;
+        for (int i = after; i < in.count; ++i) {
+            out[n++] = in.spans[i];
+        }
+        spareOpenRows->count = static_cast<int16_t>(n);
+        swapOpenRows();
     }
-
-    int32_t base = 0;
-    uint32_t coloured = 0;
 
 private:
-    const WideRows256 texels;
-    uint8_t* const dest;
-    const uint32_t texRow;
-    const uint32_t step;
-    const int32_t count;
-    const int32_t lastBase;   // the base of the last lookup
-    int32_t current = -1;
-    __m256i rows = _mm256_setzero_si256();
+    static constexpr int32_t kWords = kMaxBlocks + 1;
+
+    // The words that hold the face's rows and the two below it.
+    int32_t words() const { return (count + 1) / 64 + 1; }
+
+    static void put(char* ends, int32_t k, int32_t row)
+    {
+        const auto value = static_cast<int16_t>(row);
+        std::memcpy(ends + k * sizeof(int16_t), &value, sizeof value);
+    }
+
+    uint64_t word(int32_t w) const
+    {
+        uint64_t rows = 0;
+        std::memcpy(&rows, chunks + 2 * w, sizeof rows);
+        return rows;
+    }
+    void setWord(int32_t w, uint64_t rows) { std::memcpy(chunks + 2 * w, &rows, sizeof rows); }
+
+    alignas(8) uint32_t chunks[2 * kWords] = {};   // chunk h: rows 32 h .. 32 h + 31
+    int32_t firstRow;
+    int32_t count;
+    int kept = 0;    // the spans above the face
+    int after = 0;   // the first span below it
+    bool above = false;
+    bool below = false;
+    int32_t aboveFirst = 0;
+    int32_t belowLast = 0;
 };
+
+// Byte i all ones where bit i of bits is clear, zero where it is set.
+VELMORA_AVX2 inline __m256i clearBitMask(uint32_t bits)
+{
+    const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
+                                               _mm256_setr_epi64x(0, 0x0101010101010101, 0x0202020202020202,
+                                                                  0x0303030303030303));
+    const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), _mm256_setzero_si256());
+}
+
+// The face is looked up 32 rows at a time, lookup h of face rows 32 h .. 32 h + 31, but the
+// last one of a face of 32 rows or more is of its last 32 rows, over part of the one before,
+// whose rows it leaves as they are. Each lookup draws its coloured open rows and closes them.
+template <bool kOpen, typename RowsAt>
+VELMORA_AVX2 inline void colouredFace(const ColumnRun& run, int32_t firstRow, RowsAt rowsAt)
+{
+    const int32_t count = run.count;
+    FaceBits face(firstRow, count);
+    if (kOpen) {
+        face.takeOut();
+    } else {
+        face.openAll();
+    }
+    int32_t drawnRows = 0;
+    if (count < kHalf) {
+        // Fewer rows than the register: the bytes past them are not this run's to touch.
+        const uint32_t open = face.chunk(0);
+        alignas(32) uint8_t block[kHalf];
+        const __m256i rows = rowsAt(run.texRow);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(block), rows);
+        const uint32_t coloured =
+            ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(rows, _mm256_setzero_si256())));
+        const uint32_t drawn = open & coloured;
+        for (uint32_t left = drawn; left != 0; left &= left - 1) {
+            const int32_t row = __builtin_ctz(left);
+            run.dest[row] = block[row];
+        }
+        drawnRows = __builtin_popcount(drawn);
+        face.setChunk(0, open & ~coloured);
+    } else {
+        const auto look = [&](int32_t h, int32_t base) VELMORA_AVX2 {
+            const int32_t shift = h * kHalf - base;
+            const uint32_t open = face.chunk(h);
+            const uint32_t window = open << shift;
+            if (window == 0) {
+                return;
+            }
+            const __m256i rows = rowsAt(run.texRow + static_cast<uint32_t>(base) * run.step);
+            const __m256i clear = _mm256_cmpeq_epi8(rows, _mm256_setzero_si256());
+            const uint32_t coloured = ~static_cast<uint32_t>(_mm256_movemask_epi8(clear));
+            __m256i keep = clear;
+            if (window != ~uint32_t{0}) {
+                keep = _mm256_or_si256(keep, clearBitMask(window));
+            }
+            __m256i* const to = reinterpret_cast<__m256i*>(run.dest + base);
+            _mm256_storeu_si256(to, _mm256_blendv_epi8(rows, _mm256_loadu_si256(to), keep));
+            drawnRows += __builtin_popcount(window & coloured);
+            face.setChunk(h, open & ~(coloured >> shift));
+        };
+        const int32_t whole = count / kHalf;
+        for (int32_t h = 0; h < whole; ++h) {
+            look(h, h * kHalf);
+        }
+        if (whole * kHalf < count) {
+            look(whole, count - kHalf);
+        }
+    }
+    rowsDrawn += drawnRows;
+    if (kOpen) {
+        face.putBack();
+    }
+}
 
 }   // namespace
 
-// The open spans are walked in order: the rows of each within the face are drawn where
-// coloured, and what is left of them open goes to the spare list.
 template <bool kClamp, bool kOpen>
 VELMORA_AVX2 void wideColouredAvx2(const ColumnRun& run, int32_t firstRow)
 {
-    const int32_t count = run.count;
-    ColouredLookups<kClamp> lookups(run);
-    int32_t drawnRows = 0;
-    if (!kOpen) {
-        for (int32_t h = 0; h * kHalf < count; ++h) {
-            lookups.look(h);
-            const uint32_t drawn =
-                lookups.coloured &
-                bitRange(h * kHalf - lookups.base, std::min(h * kHalf + kHalf, count) - 1 - lookups.base);
-            lookups.draw(drawn);
-            drawnRows += __builtin_popcount(drawn);
-        }
-        rowsDrawn += drawnRows;
-        return;
-    }
-    const OpenRows& open = *openRows;
-    SpanList left(*spareOpenRows);
-    const int32_t lastRow = firstRow + count - 1;
-    int i = 0;
-    for (; i < open.count && open.spans[i].last < firstRow; ++i) {
-        left.copy(open.spans[i]);
-    }
-    for (; i < open.count && open.spans[i].first <= lastRow; ++i) {
-        const RowSpan span = open.spans[i];
-        if (span.first < firstRow) {
-            left.add(span.first, firstRow - 1);
-        }
-        // Face rows from .. to of the span.
-        const int32_t from = std::max<int32_t>(span.first, firstRow) - firstRow;
-        const int32_t to = std::min<int32_t>(span.last, lastRow) - firstRow;
-        // Neither is negative, which an unsigned divide tells the compiler.
-        const auto lookupOf = [](int32_t row) {
-            return static_cast<int32_t>(static_cast<uint32_t>(row) / kHalf);
-        };
-        for (int32_t h = lookupOf(from); h <= lookupOf(to); ++h) {
-            lookups.look(h);
-            const int32_t base = lookups.base;
-            const uint32_t here =
-                bitRange(std::max(from, h * kHalf) - base, std::min(to, h * kHalf + kHalf - 1) - base);
-            const uint32_t drawn = lookups.coloured & here;
-            lookups.draw(drawn);
-            drawnRows += __builtin_popcount(drawn);
-            left.addRuns(here & ~drawn, firstRow + base);
-        }
-        if (span.last > lastRow) {
-            left.add(lastRow + 1, span.last);
-        }
-    }
-    for (; i < open.count; ++i) {
-        left.copy(open.spans[i]);
-    }
-    spareOpenRows->count = static_cast<int16_t>(left.count);
-    swapOpenRows();
-    rowsDrawn += drawnRows;
+    const WideRows256 texels(run.source, run.lastTexel, run.step);
+    colouredFace<kOpen>(run, firstRow,
+                        [&](uint32_t texRow) VELMORA_AVX2 { return texels.at<kClamp>(texRow); });
 }
 
 // ---- AVX-512 VBMI -------------------------------------------------------------------------------
