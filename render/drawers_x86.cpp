@@ -169,12 +169,23 @@ public:
 
     // The spans above the face go to the spare list as they are; those within it become bits.
     // A span is the bit of its end (exclusive) less the bit of its start, so the open rows are
-    // one subtraction with borrow over the words.
-    void takeOut()
+    // one subtraction with borrow over the words. Whether every row of the face is open.
+    bool takeOut()
     {
         const OpenRows& in = *openRows;
         RowSpan* const out = spareOpenRows->spans;
         const int32_t lastRow = firstRow + count - 1;
+        if (in.count == 1 && in.spans[0].first <= firstRow && in.spans[0].last >= lastRow) {
+            // The face's own rows, as the hit handler opens them for the first see-through face
+            // of a column: all open.
+            above = in.spans[0].first < firstRow;
+            aboveFirst = in.spans[0].first;
+            below = in.spans[0].last > lastRow;
+            belowLast = in.spans[0].last;
+            after = 1;
+            openAll();
+            return true;
+        }
         int i = 0;
         for (; i < in.count && in.spans[i].last < firstRow; ++i) {
             out[i] = in.spans[i];
@@ -203,6 +214,7 @@ public:
             borrow = _subborrow_u64(borrow, ends[w], starts[w], &difference);
             setWord(w, difference);
         }
+        return false;
     }
 
     // Every row of the face open.
@@ -306,8 +318,9 @@ VELMORA_AVX2 inline void colouredFace(const ColumnRun& run, int32_t firstRow, Ro
 {
     const int32_t count = run.count;
     FaceBits face(firstRow, count);
+    bool allOpen = true;
     if (kOpen) {
-        face.takeOut();
+        allOpen = face.takeOut();
     } else {
         face.openAll();
     }
@@ -327,6 +340,27 @@ VELMORA_AVX2 inline void colouredFace(const ColumnRun& run, int32_t firstRow, Ro
         }
         drawnRows = __builtin_popcount(drawn);
         face.setChunk(0, open & ~coloured);
+    } else if (allOpen) {
+        // Every row open: a lookup draws its coloured rows, and the last one, over rows of the
+        // one before, draws the same texels there again.
+        const auto look = [&](int32_t h, int32_t base) VELMORA_AVX2 {
+            const int32_t shift = h * kHalf - base;
+            const __m256i rows = rowsAt(run.texRow + static_cast<uint32_t>(base) * run.step);
+            const __m256i clear = _mm256_cmpeq_epi8(rows, _mm256_setzero_si256());
+            const uint32_t coloured = ~static_cast<uint32_t>(_mm256_movemask_epi8(clear)) >> shift;
+            __m256i* const to = reinterpret_cast<__m256i*>(run.dest + base);
+            _mm256_storeu_si256(to, _mm256_blendv_epi8(rows, _mm256_loadu_si256(to), clear));
+            const uint32_t open = face.chunk(h);
+            drawnRows += __builtin_popcount(open & coloured);
+            face.setChunk(h, open & ~coloured);
+        };
+        const int32_t whole = count / kHalf;
+        for (int32_t h = 0; h < whole; ++h) {
+            look(h, h * kHalf);
+        }
+        if (whole * kHalf < count) {
+            look(whole, count - kHalf);
+        }
     } else {
         const auto look = [&](int32_t h, int32_t base) VELMORA_AVX2 {
             const int32_t shift = h * kHalf - base;
