@@ -242,25 +242,28 @@ public:
             // reaches it goes on there, and its end is the span's.
             chunks[count >> 5] |= uint32_t{1} << (count & 31);
         }
-        char* const ends = reinterpret_cast<char*>(out + kept);
-        int32_t k = 0;
+        char* const first = reinterpret_cast<char*>(out + kept);
+        char* end = first;
+        int32_t last = 0;   // 1 where the next change ends a span
         uint64_t carry = 0;
         if (above) {
-            put(ends, 0, aboveFirst);
-            k = 1;
+            end = put(end, aboveFirst);
+            last = 1;
             carry = 1;
         }
         for (int32_t w = 0; w < words(); ++w) {
             const uint64_t rows = word(w);
+            const int32_t row = firstRow + w * 64;
             for (uint64_t changes = rows ^ ((rows << 1) | carry); changes != 0; changes &= changes - 1) {
-                put(ends, k, firstRow + w * 64 + __builtin_ctzll(changes) - (k & 1));
-                ++k;
+                end = put(end, row + __builtin_ctzll(changes) - last);
+                last ^= 1;
             }
             carry = rows >> 63;
         }
         if (below) {
-            put(ends, k - 1, belowLast);
+            put(end - sizeof(int16_t), belowLast);
         }
+        const auto k = static_cast<int32_t>((end - first) / sizeof(int16_t));
         int n = kept + k / 2;
         for (int i = after; i < in.count; ++i) {
             out[n++] = in.spans[i];
@@ -275,10 +278,12 @@ private:
     // The words that hold the face's rows and the two below it.
     int32_t words() const { return (count + 1) / 64 + 1; }
 
-    static void put(char* ends, int32_t k, int32_t row)
+    // Writes one of a span's rows at to, and gives where the next goes.
+    static char* put(char* to, int32_t row)
     {
         const auto value = static_cast<int16_t>(row);
-        std::memcpy(ends + k * sizeof(int16_t), &value, sizeof value);
+        std::memcpy(to, &value, sizeof value);
+        return to + sizeof value;
     }
 
     uint64_t word(int32_t w) const
