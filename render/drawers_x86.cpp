@@ -315,6 +315,28 @@ VELMORA_AVX2 inline __m256i clearBitMask(uint32_t bits)
     return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), _mm256_setzero_si256());
 }
 
+// The lookups of a face of 32 rows or more, look(h, shift, texRow, to): lookup h of rows
+// 32 h .. 32 h + 31 from texture row texRow into to, but the last one of the last 32 rows, its
+// bits shift up from those of its chunk.
+template <typename Look>
+VELMORA_AVX2 inline void eachLookup(const ColumnRun& run, Look look)
+{
+    const int32_t count = run.count;
+    const int32_t whole = count / kHalf;
+    const uint32_t step = run.step;
+    uint32_t texRow = run.texRow;
+    uint8_t* to = run.dest;
+    for (int32_t h = 0; h < whole; ++h) {
+        look(h, 0, texRow, to);
+        texRow += step * kHalf;
+        to += kHalf;
+    }
+    if (whole * kHalf < count) {
+        const int32_t base = count - kHalf;
+        look(whole, whole * kHalf - base, run.texRow + static_cast<uint32_t>(base) * step, run.dest + base);
+    }
+}
+
 // The face is looked up 32 rows at a time, lookup h of face rows 32 h .. 32 h + 31, but the
 // last one of a face of 32 rows or more is of its last 32 rows, over part of the one before,
 // whose rows it leaves as they are. Each lookup draws its coloured open rows and closes them.
@@ -348,51 +370,36 @@ VELMORA_AVX2 inline void colouredFace(const ColumnRun& run, int32_t firstRow, Ro
     } else if (allOpen) {
         // Every row open: a lookup draws its coloured rows, and the last one, over rows of the
         // one before, draws the same texels there again.
-        const auto look = [&](int32_t h, int32_t base) VELMORA_AVX2 {
-            const int32_t shift = h * kHalf - base;
-            const __m256i rows = rowsAt(run.texRow + static_cast<uint32_t>(base) * run.step);
+        const auto look = [&](int32_t h, int32_t shift, uint32_t texRow, uint8_t* to) VELMORA_AVX2 {
+            const __m256i rows = rowsAt(texRow);
             const __m256i clear = _mm256_cmpeq_epi8(rows, _mm256_setzero_si256());
             const uint32_t coloured = ~static_cast<uint32_t>(_mm256_movemask_epi8(clear)) >> shift;
-            __m256i* const to = reinterpret_cast<__m256i*>(run.dest + base);
-            _mm256_storeu_si256(to, _mm256_blendv_epi8(rows, _mm256_loadu_si256(to), clear));
-            const uint32_t open = face.chunk(h);
-            drawnRows += __builtin_popcount(open & coloured);
-            face.setChunk(h, open & ~coloured);
+            auto* const at = reinterpret_cast<__m256i*>(to);
+            _mm256_storeu_si256(at, _mm256_blendv_epi8(rows, _mm256_loadu_si256(at), clear));
+            drawnRows += __builtin_popcount(coloured);
+            face.setChunk(h, ~coloured & (~uint32_t{0} >> shift));
         };
-        const int32_t whole = count / kHalf;
-        for (int32_t h = 0; h < whole; ++h) {
-            look(h, h * kHalf);
-        }
-        if (whole * kHalf < count) {
-            look(whole, count - kHalf);
-        }
+        eachLookup(run, look);
     } else {
-        const auto look = [&](int32_t h, int32_t base) VELMORA_AVX2 {
-            const int32_t shift = h * kHalf - base;
+        const auto look = [&](int32_t h, int32_t shift, uint32_t texRow, uint8_t* to) VELMORA_AVX2 {
             const uint32_t open = face.chunk(h);
             const uint32_t window = open << shift;
             if (window == 0) {
                 return;
             }
-            const __m256i rows = rowsAt(run.texRow + static_cast<uint32_t>(base) * run.step);
+            const __m256i rows = rowsAt(texRow);
             const __m256i clear = _mm256_cmpeq_epi8(rows, _mm256_setzero_si256());
             const uint32_t coloured = ~static_cast<uint32_t>(_mm256_movemask_epi8(clear));
             __m256i keep = clear;
             if (window != ~uint32_t{0}) {
                 keep = _mm256_or_si256(keep, clearBitMask(window));
             }
-            __m256i* const to = reinterpret_cast<__m256i*>(run.dest + base);
-            _mm256_storeu_si256(to, _mm256_blendv_epi8(rows, _mm256_loadu_si256(to), keep));
+            auto* const at = reinterpret_cast<__m256i*>(to);
+            _mm256_storeu_si256(at, _mm256_blendv_epi8(rows, _mm256_loadu_si256(at), keep));
             drawnRows += __builtin_popcount(window & coloured);
             face.setChunk(h, open & ~(coloured >> shift));
         };
-        const int32_t whole = count / kHalf;
-        for (int32_t h = 0; h < whole; ++h) {
-            look(h, h * kHalf);
-        }
-        if (whole * kHalf < count) {
-            look(whole, count - kHalf);
-        }
+        eachLookup(run, look);
     }
     rowsDrawn += drawnRows;
     if (kOpen) {
