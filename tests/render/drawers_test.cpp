@@ -368,6 +368,61 @@ TEST_P(DrawerCases, EveryRowAsTheArithmeticGivesIt)
     }
 }
 
+// Draws the slice, solid and see-through, into a column whose open rows are those set in open,
+// and checks the rows drawn, the count and the rows left open against the plain arithmetic.
+void expectOpenRowsDrawn(const WallSlice& drawn, const std::vector<bool>& open, int run)
+{
+    OpenRows given;
+    for (int r = 0; r < 200; ++r) {
+        if (open[static_cast<size_t>(r)] && (r == 0 || !open[static_cast<size_t>(r - 1)])) {
+            given.spans[given.count++] = {static_cast<int16_t>(r), static_cast<int16_t>(r)};
+        }
+        if (open[static_cast<size_t>(r)]) {
+            given.spans[given.count - 1].last = static_cast<int16_t>(r);
+        }
+    }
+    for (const bool masked : {false, true}) {
+        *openRows = given;
+        Column column(200);
+        WallSlice slice = drawn;
+        const std::vector<uint8_t> all =
+            rowsOneByOne(drawn, masked, std::vector<uint8_t>(200, Column::kCanary));
+        std::vector<uint8_t> expected(200, Column::kCanary);
+        std::vector<bool> left = open;
+        for (size_t r = 0; r < 200; ++r) {
+            if (open[r]) {
+                expected[r] = all[r];
+                // A see-through face closes the rows it colours; a solid one is the last drawn.
+                left[r] = !masked || all[r] == Column::kCanary;
+            }
+        }
+        rowsDrawn = 0;
+        if (masked) {
+            drawMaskedColumnOpen(slice);
+        } else {
+            drawWallColumnOpen(slice);
+        }
+        std::vector<uint8_t> rows(200);
+        std::vector<bool> stillOpen(200, false);
+        for (int r = 0; r < 200; ++r) {
+            rows[static_cast<size_t>(r)] = column[r];
+        }
+        for (int i = 0; i < openRows->count; ++i) {
+            ASSERT_LE(openRows->spans[i].first, openRows->spans[i].last);
+            ASSERT_TRUE(i == 0 || openRows->spans[i - 1].last < openRows->spans[i].first)
+                << "spans out of order";
+            std::fill(stillOpen.begin() + openRows->spans[i].first,
+                      stillOpen.begin() + openRows->spans[i].last + 1, true);
+        }
+        ASSERT_EQ(rows, expected) << "run " << run << " masked " << masked;
+        ASSERT_TRUE(column.guardsIntact(200));
+        ASSERT_EQ(rowsDrawn, 200 - std::count(rows.begin(), rows.end(), Column::kCanary)) << "run " << run;
+        if (masked) {
+            ASSERT_EQ(stillOpen, left) << "run " << run;
+        }
+    }
+}
+
 TEST_P(DrawerCases, OnlyOpenRowsAreDrawnAndColouredTexelsCloseTheirs)
 {
     RandomSlices slices(11);
@@ -376,53 +431,39 @@ TEST_P(DrawerCases, OnlyOpenRowsAreDrawnAndColouredTexelsCloseTheirs)
         const WallSlice drawn = slices.next(*patchy.texture, run);
         // Open and closed rows in runs of every length; none open at all now and then.
         std::vector<bool> open(200, false);
-        openRows->count = 0;
         for (int r = run % 17 == 0 ? 200 : spanLength(slices.random) - 1; r < 200;) {
             const int last = std::min(199, r + spanLength(slices.random) - 1);
-            openRows->spans[openRows->count++] = {static_cast<int16_t>(r), static_cast<int16_t>(last)};
             std::fill(open.begin() + r, open.begin() + last + 1, true);
             r = last + 1 + spanLength(slices.random);
         }
-        const OpenRows given = *openRows;
-        for (const bool masked : {false, true}) {
-            *openRows = given;
-            Column column(200);
-            WallSlice slice = drawn;
-            const std::vector<uint8_t> all =
-                rowsOneByOne(drawn, masked, std::vector<uint8_t>(200, Column::kCanary));
-            std::vector<uint8_t> expected(200, Column::kCanary);
-            std::vector<bool> left = open;
-            for (size_t r = 0; r < 200; ++r) {
-                if (open[r]) {
-                    expected[r] = all[r];
-                    // A see-through face closes the rows it colours; a solid one is the last drawn.
-                    left[r] = !masked || all[r] == Column::kCanary;
-                }
+        expectOpenRowsDrawn(drawn, open, run);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+// The first see-through face of a column is drawn with its own rows open, as the hit handler
+// opens them; one open span may also run past the face above or below, or stop short of it.
+TEST_P(DrawerCases, OneOpenSpanAboutTheFace)
+{
+    RandomSlices slices(23);
+    for (int run = 0; run < 1000; ++run) {
+        const WallSlice drawn = slices.next(*patchy.texture, run);
+        const int top = std::max<int>(drawn.topRow, 0);
+        const int bottom = std::min<int>(drawn.bottomRow, 199);
+        // Rows past the face's first and last: none, above, below, both, and short of it.
+        for (const auto& [above, below] : {std::pair{0, 0}, std::pair{5, 0}, std::pair{0, 7}, std::pair{3, 9},
+                                           std::pair{-1, 0}, std::pair{0, -1}, std::pair{-2, 6}}) {
+            const int first = std::clamp(top - above, 0, 199);
+            const int last = std::clamp(bottom + below, 0, 199);
+            std::vector<bool> open(200, false);
+            if (first <= last) {
+                std::fill(open.begin() + first, open.begin() + last + 1, true);
             }
-            rowsDrawn = 0;
-            if (masked) {
-                drawMaskedColumnOpen(slice);
-            } else {
-                drawWallColumnOpen(slice);
-            }
-            std::vector<uint8_t> rows(200);
-            std::vector<bool> stillOpen(200, false);
-            for (int r = 0; r < 200; ++r) {
-                rows[static_cast<size_t>(r)] = column[r];
-            }
-            for (int i = 0; i < openRows->count; ++i) {
-                ASSERT_LE(openRows->spans[i].first, openRows->spans[i].last);
-                ASSERT_TRUE(i == 0 || openRows->spans[i - 1].last < openRows->spans[i].first)
-                    << "spans out of order";
-                std::fill(stillOpen.begin() + openRows->spans[i].first,
-                          stillOpen.begin() + openRows->spans[i].last + 1, true);
-            }
-            ASSERT_EQ(rows, expected) << "run " << run << " masked " << masked;
-            ASSERT_TRUE(column.guardsIntact(200));
-            ASSERT_EQ(rowsDrawn, 200 - std::count(rows.begin(), rows.end(), Column::kCanary))
-                << "run " << run;
-            if (masked) {
-                ASSERT_EQ(stillOpen, left) << "run " << run;
+            expectOpenRowsDrawn(drawn, open, run);
+            if (HasFatalFailure()) {
+                return;
             }
         }
     }
