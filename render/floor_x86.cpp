@@ -321,15 +321,57 @@ VELMORA_AVX2 inline void skyOffsetsAvx2(uint16_t* offsets, const Fixed* distance
     }
 }
 
-// The runs, out of line: the caller stays small.
+// The floor's offsets from the distances' 16-bit halves (rowHalves, render/floor.h), sixteen
+// rows a vector of 16-bit lanes: the plain loop's arithmetic (floorOffsetsHalves in
+// render/floor_offsets.h), four 16-bit multiplies and no packing a block where the distances
+// take four 32-bit multiplies and two packs. dirX and dirY have 16 bits. (The sky's halves, the
+// same way, measured slower through the grille.)
+VELMORA_AVX2 VELMORA_LOOP_BODY void floorOffsetsHalvesAvx2(uint16_t* offsets, const int16_t* high,
+                                                           const int16_t* low, int32_t count, Fixed dirX,
+                                                           Fixed dirY)
+{
+    const __m256i dx = _mm256_set1_epi16(static_cast<int16_t>(dirX));
+    const __m256i dy = _mm256_set1_epi16(static_cast<int16_t>(dirY));
+    const __m256i ox = _mm256_set1_epi16(static_cast<int16_t>(eyeX));
+    const __m256i oy = _mm256_set1_epi16(static_cast<int16_t>(eyeY));
+    const __m256i columnBits = _mm256_set1_epi16(0xFC0);
+    for (int32_t i = 0; i < count; i += kBlockRows) {
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high + i));
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low + i));
+        const __m256i x =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(h, dx), _mm256_mulhi_epi16(l, dx)), ox);
+        const __m256i y =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(h, dy), _mm256_mulhi_epi16(l, dy)), oy);
+        const __m256i offset =
+            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(x, 4), columnBits), _mm256_srli_epi16(y, 10));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(offsets + i), offset);
+    }
+}
+
+// The runs, out of line: the caller stays small. The floor's halves take every real direction;
+// the distances' own loop is there for the rest.
 struct Avx2Caster {
-    __attribute__((noinline)) VELMORA_AVX2 static void
-    floor(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
+    __attribute__((noinline)) VELMORA_AVX2 static void floorOfDistances(uint8_t* dest, int32_t stride,
+                                                                        const Fixed* distances, int32_t count,
+                                                                        Fixed dirX, Fixed dirY)
     {
         uint16_t offsets[kMaxRun];
         floorOffsetsAvx2(offsets, distances, count, _mm256_set1_epi32(dirX), _mm256_set1_epi32(dirY),
                          _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(eyeX) << 16)),
                          _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(eyeY) << 16)));
+        texelsOf<true>(dest, stride, floorTexture, offsets, count);
+    }
+
+    __attribute__((noinline)) VELMORA_AVX2 static void
+    floor(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
+    {
+        if (!sixteenBitDirection(dirX) || !sixteenBitDirection(dirY)) {
+            floorOfDistances(dest, stride, distances, count, dirX, dirY);
+            return;
+        }
+        uint16_t offsets[kMaxRun];
+        const ptrdiff_t row = distances - rowDistance;
+        floorOffsetsHalvesAvx2(offsets, rowHalves.high + row, rowHalves.low + row, count, dirX, dirY);
         texelsOf<true>(dest, stride, floorTexture, offsets, count);
     }
 
