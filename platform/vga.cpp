@@ -325,7 +325,6 @@ uint8_t Vga::readPort(uint16_t port, uint64_t nowNs)
 
 bool Vga::writeIsUnseen(uint16_t port) const
 {
-    constexpr uint8_t kMapMaskIndex = 0x02;
     constexpr uint8_t kGraphicsModeIndex = 0x05;
     constexpr uint8_t kMiscellaneousIndex = 0x06;
     if (port == crtcIndexPort_) {
