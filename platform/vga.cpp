@@ -290,10 +290,11 @@ uint8_t Vga::readPort(uint16_t port, uint64_t nowNs)
     if (port == inputStatus1Port_) {
         attributeExpectsData_ = false;
         uint8_t status = 0;
-        if (beam_.inVerticalRetrace(nowNs)) {
+        const Beam::Status beam = beam_.status(nowNs);
+        if (beam.verticalRetrace) {
             status |= kRetraceBit;
         }
-        if (beam_.displayDisabled(nowNs)) {
+        if (beam.displayDisabled) {
             status |= kDisplayDisabledBit;
         }
         return status;
