@@ -28,14 +28,15 @@ uint64_t startsUpTo(uint64_t dots, const BeamTiming& timing)
 }
 
 // Calls many a frame, a few a frame, one every few frames, at the very nanosecond a retrace
-// starts, stepping back and retuning between: the retraces taken add up to those begun, each at
-// the first call at or after its start.
+// starts and the one before, stepping back and retuning between: the retraces taken add up to
+// those begun, each at the first call at or after its start.
 TEST(BeamTest, RetraceStartsAreTakenOnceEach)
 {
     const BeamTiming mode13{25175000, 800, 449, 640, 400, 412, 414};
     const BeamTiming mode400x300{28322000, 904, 320, 800, 300, 301, 303};
     std::mt19937_64 random(7);
-    for (const uint64_t stepNs : {uint64_t{700}, uint64_t{90000}, uint64_t{4000000}, uint64_t{60000000}}) {
+    for (const uint64_t stepNs :
+         {uint64_t{700}, uint64_t{90000}, uint64_t{4000000}, uint64_t{60000000}, uint64_t{1} << 40}) {
         SCOPED_TRACE(stepNs);
         Beam beam;
         uint64_t now = 1000;
@@ -51,6 +52,8 @@ TEST(BeamTest, RetraceStartsAreTakenOnceEach)
                 now -= std::min(now - epoch, stepNs);   // a clock that stepped back
             } else if (r < 20) {
                 now = beam.nextRetraceStartNs(now);   // a host that idles to the next retrace
+            } else if (r < 40) {
+                now = std::max(now, beam.nextRetraceStartNs(now) - 1);   // and one that stops short
             } else {
                 now += random() % (2 * stepNs);
             }
