@@ -1,6 +1,7 @@
 #include "display/video.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -112,11 +113,22 @@ void fillRect(int16_t x, int16_t y, int16_t width, int16_t rows, uint8_t colour)
     }
     const SpanPieces pieces = spanPieces(x, width);
     const auto rowStart = [&](int16_t i) { return pixelOffset(x, static_cast<int16_t>(y + i)); };
-    if (pieces.leadMask != 0) {
-        selectPlanes(pieces.leadMask);
-        for (int16_t i = 0; i < rows; ++i) {
-            platform::videoStore(rowStart(i), colour);
+    // A column of single pixels: with one plane selected its stores go straight into it.
+    const auto fillColumn = [&](uint8_t mask, int at) {
+        selectPlanes(mask);
+        if (std::has_single_bit(mask)) {
+            uint8_t* const plane = platform::selectedPlane();
+            for (int16_t i = 0; i < rows; ++i) {
+                plane[static_cast<uint16_t>(rowStart(i) + at)] = colour;
+            }
+            return;
         }
+        for (int16_t i = 0; i < rows; ++i) {
+            platform::videoStore(static_cast<uint16_t>(rowStart(i) + at), colour);
+        }
+    };
+    if (pieces.leadMask != 0) {
+        fillColumn(pieces.leadMask, 0);
     }
     const int groupsAt = pieces.leadMask != 0 ? 1 : 0;
     if (pieces.groups > 0) {
@@ -127,10 +139,7 @@ void fillRect(int16_t x, int16_t y, int16_t width, int16_t rows, uint8_t colour)
         }
     }
     if (pieces.tailMask != 0) {
-        selectPlanes(pieces.tailMask);
-        for (int16_t i = 0; i < rows; ++i) {
-            platform::videoStore(static_cast<uint16_t>(rowStart(i) + groupsAt + pieces.groups), colour);
-        }
+        fillColumn(pieces.tailMask, groupsAt + pieces.groups);
     }
 }
 
