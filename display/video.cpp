@@ -359,11 +359,12 @@ void drawTextPlaces(const TextPlace* places, int count, const char* text, int ch
 }
 
 // drawTextPlaces of a shadow one pixel down and right of a text, both whole on the screen, clear
-// of the plane's end and each row shorter than the row pitch, from kept masks: in each plane the two are merged in one pass over
-// the nine rows they cover, the shadow's row under the text's row above it. In a plane the
-// shadow's bytes start at the text's or one byte after it (where the text's first column in
-// the plane is its leftmost, the shadow's is four pixels on), and the masks' clear rows and
-// lead give the rows and bytes where one of the two has none.
+// of the plane's end and each row shorter than the row pitch, from kept masks: in each plane
+// the two are merged in one pass over the nine rows they cover, the shadow's row under the
+// text's row above it. In a plane the shadow's bytes start at the text's or one byte after it
+// (where the text's first column in the plane is its leftmost, the shadow's is four pixels
+// on), and the masks' clear rows and lead give the rows and bytes where one of the two has
+// none.
 void drawShadowedText(const TextPlace& shadow, const TextPlace& text, int characters, const TextMasks& masks)
 {
     const int length = 2 * characters;
