@@ -100,6 +100,7 @@ void resetProgramState()
     shownPage = 0;
     std::fill(std::begin(rowOffset), std::end(rowOffset), uint16_t{0});
     fontGlyphs = nullptr;
+    forgetTextMasks();
     modeCount = kModes;
 
     // support/

@@ -28,6 +28,9 @@ int printText(int16_t x, int16_t y, uint8_t colour, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 // printText's drawing without the formatting: the text as it stands, cut at 79 characters.
 int printString(int16_t x, int16_t y, uint8_t colour, const char* text);
+// printString keeps the glyph masks of the texts it draws from one call to the next; this drops
+// them (loadFont does).
+void forgetTextMasks();
 // rate as printf's "%05.2f" writes it (a float's largest is 42 characters), into text of
 // kRateText bytes: for the frame rate, printed every frame. Returns the length.
 inline constexpr int kRateText = 48;

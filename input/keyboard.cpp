@@ -59,6 +59,11 @@ Keyboard::~Keyboard()
 
 uint16_t Keyboard::takePresses(uint8_t scanCode)
 {
+    // A count of none, read in one access that no interrupt can split, leaves nothing to clear:
+    // only a count to take needs the interrupts held off, and most keys have none most frames.
+    if (keys[scanCode].presses == 0) {
+        return 0;
+    }
     const bool wasEnabled = platform::interruptsEnabled();
     platform::disableInterrupts();
     const uint16_t presses = keys[scanCode].presses;

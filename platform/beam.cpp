@@ -73,16 +73,11 @@ uint64_t Beam::retraceStartsUpTo(uint64_t dot) const
     return (dot - first) / frameDots() + 1;
 }
 
-bool Beam::inVerticalRetrace(uint64_t nowNs) const
+Beam::Status Beam::status(uint64_t nowNs) const
 {
     const BeamPosition p = positionOf(dotsAt(nowNs), timing_, frameDots());
-    return p.line >= timing_.retraceStart && p.line < timing_.retraceEnd;
-}
-
-bool Beam::displayDisabled(uint64_t nowNs) const
-{
-    const BeamPosition p = positionOf(dotsAt(nowNs), timing_, frameDots());
-    return p.line >= timing_.displayLines || p.dot >= timing_.displayDots;
+    return Status{p.line >= timing_.retraceStart && p.line < timing_.retraceEnd,
+                  p.line >= timing_.displayLines || p.dot >= timing_.displayDots};
 }
 
 uint64_t Beam::nextRetraceChangeNs(uint64_t nowNs) const
@@ -115,14 +110,19 @@ uint64_t Beam::takeRetraceStarts(uint64_t nowNs)
     if (anyCounted_ && dot < countedDot_) {
         dot = countedDot_;   // a clock that stepped back brings no retrace
     }
-    uint64_t starts = retraceStartsUpTo(dot);
-    if (anyCounted_) {
-        starts -= retraceStartsUpTo(countedDot_);
+    uint64_t starts = pendingStarts_;
+    pendingStarts_ = 0;
+    // Before the beam reaches the next retrace start none has begun: most calls, many a frame,
+    // end here without a division.
+    if (!anyCounted_ || dot >= nextStartDot_) {
+        const uint64_t upTo = retraceStartsUpTo(dot);
+        starts += anyCounted_ ? upTo - countedStarts_ : upTo;
+        countedStarts_ = upTo;
+        nextStartDot_ =
+            static_cast<uint64_t>(timing_.retraceStart) * timing_.dotsPerLine + upTo * frameDots();
     }
     countedDot_ = dot;
     anyCounted_ = true;
-    starts += pendingStarts_;
-    pendingStarts_ = 0;
     return starts;
 }
 

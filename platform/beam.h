@@ -26,8 +26,14 @@ public:
     void retune(const BeamTiming& timing, uint64_t nowNs);
     const BeamTiming& timing() const { return timing_; }
 
-    bool inVerticalRetrace(uint64_t nowNs) const;
-    bool displayDisabled(uint64_t nowNs) const;
+    // The two beam bits of input status 1, from one position of the beam.
+    struct Status {
+        bool verticalRetrace = false;
+        bool displayDisabled = false;
+    };
+    Status status(uint64_t nowNs) const;
+    bool inVerticalRetrace(uint64_t nowNs) const { return status(nowNs).verticalRetrace; }
+    bool displayDisabled(uint64_t nowNs) const { return status(nowNs).displayDisabled; }
     // The first host time after nowNs at which the retrace bit changes.
     uint64_t nextRetraceChangeNs(uint64_t nowNs) const;
     // The host time at which the next vertical retrace begins (later than nowNs).
@@ -44,6 +50,8 @@ private:
     BeamTiming timing_;
     uint64_t epochNs_ = 0;
     uint64_t countedDot_ = 0;      // retraces starting at or before this dot are counted
+    uint64_t countedStarts_ = 0;   // how many of them there are under the present totals
+    uint64_t nextStartDot_ = 0;    // where the next of them starts
     uint64_t pendingStarts_ = 0;   // counted under earlier totals, not yet taken
     bool anyCounted_ = false;      // whether the dot at countedDot_ itself has been counted
     bool tuned_ = false;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/devices.h"
 #include "platform/machine.h"
 
 namespace platform::core {
@@ -24,7 +25,14 @@ uint64_t enterWrite(Machine& machine, uint16_t port);
 // Runs the keyboard interrupts that are due: interrupt flag set, IRQ 1 not in service and not
 // masked, a byte in the controller. Called at every instant at which one of these comes true,
 // so that a pending interrupt is never left for a later port access.
-void takeInterrupts(Machine& machine);
+void takeDueInterrupts(Machine& machine);
+inline void takeInterrupts(Machine& machine)
+{
+    // At almost every call no byte waits in the controller, and nothing else need be looked at.
+    if (machine.devices().keyboard.hasPending()) {
+        takeDueInterrupts(machine);
+    }
+}
 
 uint8_t readPort(Machine& machine, uint16_t port);
 void writePort(Machine& machine, uint16_t port, uint8_t value, uint64_t nowNs);

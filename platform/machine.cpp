@@ -11,9 +11,6 @@ namespace platform {
 
 namespace {
 
-// The machine that platform/pc.h reaches: the newest one alive.
-Machine* currentMachine = nullptr;
-
 // A hardware interrupt runs its handler with the interrupt flag clear and puts the flag back
 // afterwards, also when the handler leaves by an exception (the program's end).
 class HardwareInterruptScope {
@@ -74,7 +71,7 @@ uint64_t core::enterWrite(Machine& machine, uint16_t port)
     return syncDisplay(machine);
 }
 
-void core::takeInterrupts(Machine& machine)
+void core::takeDueInterrupts(Machine& machine)
 {
     Machine::Devices& d = machine.devices();
     while (d.processor.interruptFlag && !d.processor.inHardwareInterrupt &&
@@ -124,24 +121,27 @@ void core::writePort(Machine& machine, uint16_t portNumber, uint8_t value, uint6
 
 // ---- the machine ------------------------------------------------------------------------------
 
+// The machine that platform/pc.h reaches: the newest one alive.
+Machine* Machine::current_ = nullptr;
+
 Machine::Machine(Host& host)
-    : host_(host), devices_(std::make_unique<Devices>(host.nowNs())), previous_(currentMachine)
+    : host_(host), devices_(std::make_unique<Devices>(host.nowNs())), previous_(current_)
 {
     devices_->processor.vectors[0] = divideErrorHandler;
     devices_->processor.vectors[9] = biosKeyboardHandler;
     // The PC comes up in text mode.
     devices_->bios.setMode(0x03, devices_->vga, host.nowNs());
-    currentMachine = this;
+    current_ = this;
 }
 
 Machine::~Machine()
 {
-    if (currentMachine == this) {
-        currentMachine = previous_;
+    if (current_ == this) {
+        current_ = previous_;
         return;
     }
     // Destroyed out of order: unlink from the chain of machines that become current in turn.
-    for (Machine* m = currentMachine; m != nullptr; m = m->previous_) {
+    for (Machine* m = current_; m != nullptr; m = m->previous_) {
         if (m->previous_ == this) {
             m->previous_ = previous_;
             return;
@@ -149,13 +149,10 @@ Machine::~Machine()
     }
 }
 
-Machine& Machine::current()
+void Machine::noMachine()
 {
-    if (currentMachine == nullptr) {
-        std::fputs("platform: the program reached the PC before a Machine was made\n", stderr);
-        std::abort();
-    }
-    return *currentMachine;
+    std::fputs("platform: the program reached the PC before a Machine was made\n", stderr);
+    std::abort();
 }
 
 Host& Machine::host()

@@ -139,7 +139,13 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     // The machine that platform/pc.h reaches. The newest Machine is current until destroyed.
-    static Machine& current();
+    static Machine& current()
+    {
+        if (current_ == nullptr) {
+            noMachine();
+        }
+        return *current_;
+    }
 
     // ---- input from the host ----
     void keyboardInput(uint8_t scanCode);   // one set-1 byte; raises IRQ 1 in turn
@@ -185,6 +191,10 @@ public:
     Devices& devices() { return *devices_; }
 
 private:
+    // Ends the program: the PC was reached before any Machine was made.
+    [[noreturn]] static void noMachine();
+
+    static Machine* current_;
     Host& host_;
     std::unique_ptr<Devices> devices_;
     Machine* previous_;

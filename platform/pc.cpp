@@ -5,6 +5,7 @@
 
 #include "platform/core.h"
 #include "platform/devices.h"
+#include "platform/ports.h"
 
 namespace platform {
 
@@ -82,8 +83,19 @@ void outb(uint16_t port, uint8_t value)
 void outw(uint16_t port, uint16_t value)
 {
     Machine& machine = Machine::current();
+    Machine::Devices& d = machine.devices();
+    // The map mask, written for every column and text plane drawn, straight to the register:
+    // the sequencer index and the mask are what the two byte writes below leave, and neither
+    // needs the clock (Vga::writeIsUnseen).
+    if (port == port::kSequencerIndex && (value & 0xFF) == Vga::kMapMaskIndex) {
+        d.poll.lastCallWasStatusRead = false;
+        d.trace.record(TraceEvent::Kind::OutWord, port, value);
+        d.vga.writeMapMask(static_cast<uint8_t>(value >> 8));
+        core::takeInterrupts(machine);
+        return;
+    }
     const uint64_t lowNs = core::enterWrite(machine, port);
-    machine.devices().trace.record(TraceEvent::Kind::OutWord, port, value);
+    d.trace.record(TraceEvent::Kind::OutWord, port, value);
     core::writePort(machine, port, static_cast<uint8_t>(value & 0xFF), lowNs);
     // The high byte goes to the data port under the index the low byte has just set: the map
     // mask, written for every column drawn, needs no clock.

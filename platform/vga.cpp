@@ -290,10 +290,11 @@ uint8_t Vga::readPort(uint16_t port, uint64_t nowNs)
     if (port == inputStatus1Port_) {
         attributeExpectsData_ = false;
         uint8_t status = 0;
-        if (beam_.inVerticalRetrace(nowNs)) {
+        const Beam::Status beam = beam_.status(nowNs);
+        if (beam.verticalRetrace) {
             status |= kRetraceBit;
         }
-        if (beam_.displayDisabled(nowNs)) {
+        if (beam.displayDisabled) {
             status |= kDisplayDisabledBit;
         }
         return status;
@@ -325,7 +326,6 @@ uint8_t Vga::readPort(uint16_t port, uint64_t nowNs)
 
 bool Vga::writeIsUnseen(uint16_t port) const
 {
-    constexpr uint8_t kMapMaskIndex = 0x02;
     constexpr uint8_t kGraphicsModeIndex = 0x05;
     constexpr uint8_t kMiscellaneousIndex = 0x06;
     if (port == crtcIndexPort_) {

@@ -77,6 +77,14 @@ public:
     // as they are: an index, the map mask, a register of the graphics controller's write and
     // read paths. Such a write needs no clock and no display brought up to date first.
     bool writeIsUnseen(uint16_t port) const;
+    static constexpr uint8_t kMapMaskIndex = 0x02;
+    // The sequencer index set to the map mask and the mask written, as the two port writes do.
+    void writeMapMask(uint8_t planes)
+    {
+        sequencerIndex_ = kMapMaskIndex;
+        sequencer_.mapMask.value = planes;
+        updateWritePlanes();
+    }
 
     // ---- the beam ----
     // Brings the display up to now; true when a vertical retrace began since the last call.

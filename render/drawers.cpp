@@ -104,7 +104,8 @@ void solidRows(const ColumnRun& run, int32_t skipped, int32_t count, int32_t str
     int32_t i = count;
     rowsDrawn += count;
 #if defined(__x86_64__)
-    if (count >= kWideRows && wide(run, stride)) {
+    // The kernel is tested first: it is the same at every call, and the counts are not.
+    if (wide(run, stride) && count >= kWideRows) {
         if (activeKernel == Kernel::Avx512) {
             wideRunAvx512<kClamp>(source, lastTexel, step, texRow, dest, count);
         } else {
@@ -112,8 +113,8 @@ void solidRows(const ColumnRun& run, int32_t skipped, int32_t count, int32_t str
         }
         return;
     }
-    if (!kClamp && stride == 1 && step < 0x10000 && lastTexel >= 15 && i >= 16 &&
-        kernelAtLeast(Kernel::Sse41)) {
+    if (!kClamp && kernelAtLeast(Kernel::Sse41) && stride == 1 && step < 0x10000 && lastTexel >= 15 &&
+        i >= 16) {
         const int32_t done = magnifiedRun(source, lastTexel, step, texRow, dest, i);
         dest += done;
         texRow += step * static_cast<uint32_t>(done);

@@ -2,6 +2,7 @@
 
 #if defined(__x86_64__)
 
+#include <cstring>
 #include <utility>
 
 #include "render/x86_intrinsics.h"
@@ -56,60 +57,85 @@ constexpr int32_t kBlockRows = 16;
 static_assert(kOffsetLanes == kBlockRows);
 
 // Eight or sixteen texels, one per offset, as the bytes of a vector: chains of byte inserts,
-// each insert a load too.
-template <int... k>
-VELMORA_SSE41 inline __m128i eightTexels(const uint8_t* texels, const uint16_t* offsets,
-                                         std::integer_sequence<int, k...>)
+// each insert a load too. With kWords (AVX2) the offsets are read four to a 64-bit word and
+// taken apart by shifts: fewer loads, which set the rate of the lookups, for more arithmetic
+// (SSE4.1 measured slower so). All of it is inlined into each kernel's runs: left out of line,
+// built for SSE4.1 and called from the AVX2 runs, it made the AVX2 cast take 1.9 times as long.
+// (The offsets are in parentheses inside _mm_insert_epi8, which clang defines as a macro.)
+template <bool kWords, int k>
+VELMORA_SSE41 VELMORA_LOOP_BODY uint32_t offsetAt(const uint16_t* offsets, const uint64_t* words)
 {
+    if (kWords) {
+        return static_cast<uint16_t>(words[k / 4] >> (16 * (k % 4)));
+    }
+    return offsets[k];
+}
+
+template <bool kWords, int... k>
+VELMORA_SSE41 VELMORA_LOOP_BODY __m128i eightTexels(const uint8_t* texels, const uint16_t* offsets,
+                                                    std::integer_sequence<int, k...>)
+{
+    uint64_t words[2];
+    if (kWords) {
+        std::memcpy(words, offsets, sizeof words);
+    }
     __m128i v = _mm_undefined_si128();
-    ((v = _mm_insert_epi8(v, texels[offsets[k]], k)), ...);
+    ((v = _mm_insert_epi8(v, texels[(offsetAt<kWords, k>(offsets, words))], k)), ...);
     return v;
 }
 
-template <int... k>
-VELMORA_SSE41 inline __m128i sixteenTexels(const uint8_t* texels, const uint16_t* offsets,
-                                           std::integer_sequence<int, k...>)
+template <bool kWords, int... k>
+VELMORA_SSE41 VELMORA_LOOP_BODY __m128i sixteenTexels(const uint8_t* texels, const uint16_t* offsets,
+                                                      std::integer_sequence<int, k...>)
 {
+    uint64_t words[4];
+    if (kWords) {
+        std::memcpy(words, offsets, sizeof words);
+    }
     __m128i low = _mm_undefined_si128();
     __m128i high = _mm_undefined_si128();
-    ((low = _mm_insert_epi8(low, texels[offsets[k]], k),
-      high = _mm_insert_epi8(high, texels[offsets[k + 8]], k)),
+    ((low = _mm_insert_epi8(low, texels[(offsetAt<kWords, k>(offsets, words))], k),
+      high = _mm_insert_epi8(high, texels[(offsetAt<kWords, k + 8>(offsets, words))], k)),
      ...);
     return _mm_unpacklo_epi64(low, high);
 }
 
-VELMORA_SSE41 inline void storeEight(uint8_t* dest, const uint8_t* texels, const uint16_t* offsets)
+template <bool kWords>
+VELMORA_SSE41 VELMORA_LOOP_BODY void storeEight(uint8_t* dest, const uint8_t* texels, const uint16_t* offsets)
 {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dest),
-                     eightTexels(texels, offsets, std::make_integer_sequence<int, 8>{}));
+                     eightTexels<kWords>(texels, offsets, std::make_integer_sequence<int, 8>{}));
 }
 
-VELMORA_SSE41 inline void storeSixteen(uint8_t* dest, const uint8_t* texels, const uint16_t* offsets)
+template <bool kWords>
+VELMORA_SSE41 VELMORA_LOOP_BODY void storeSixteen(uint8_t* dest, const uint8_t* texels,
+                                                  const uint16_t* offsets)
 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest),
-                     sixteenTexels(texels, offsets, std::make_integer_sequence<int, 8>{}));
+                     sixteenTexels<kWords>(texels, offsets, std::make_integer_sequence<int, 8>{}));
 }
 
 // The run's texels from its offsets. Where the rows are consecutive bytes, a run of eight rows
 // or more is stored in blocks, the last one ending at the run's end, over rows already stored
 // with the same bytes.
-VELMORA_SSE41 inline void texelsOf(uint8_t* dest, int32_t stride, const uint8_t* texels,
-                                   const uint16_t* offsets, int32_t count)
+template <bool kWords>
+VELMORA_SSE41 VELMORA_LOOP_BODY void texelsOf(uint8_t* dest, int32_t stride, const uint8_t* texels,
+                                              const uint16_t* offsets, int32_t count)
 {
     if (stride == 1 && count >= 8) {
         if (count < kBlockRows) {
-            storeEight(dest, texels, offsets);
-            storeEight(dest + count - 8, texels, offsets + count - 8);
+            storeEight<kWords>(dest, texels, offsets);
+            storeEight<kWords>(dest + count - 8, texels, offsets + count - 8);
             return;
         }
         int32_t i = 0;
         for (; i + kBlockRows <= count; i += kBlockRows) {
-            storeSixteen(dest + i, texels, offsets + i);
+            storeSixteen<kWords>(dest + i, texels, offsets + i);
         }
         if (count - i > 8) {
-            storeSixteen(dest + count - kBlockRows, texels, offsets + count - kBlockRows);
+            storeSixteen<kWords>(dest + count - kBlockRows, texels, offsets + count - kBlockRows);
         } else if (count > i) {
-            storeEight(dest + count - 8, texels, offsets + count - 8);
+            storeEight<kWords>(dest + count - 8, texels, offsets + count - 8);
         }
         return;
     }
@@ -186,7 +212,7 @@ struct Sse41Caster {
         floorOffsetsSse41(offsets, distances, count, _mm_set1_epi32(dirX), _mm_set1_epi32(dirY),
                           _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(eyeX) << 16)),
                           _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(eyeY) << 16)));
-        texelsOf(dest, stride, floorTexture, offsets, count);
+        texelsOf<false>(dest, stride, floorTexture, offsets, count);
     }
 
     __attribute__((noinline)) VELMORA_SSE41 static void
@@ -206,7 +232,7 @@ struct Sse41Caster {
         } else {
             skyOffsetsSse41<false, false>(offsets, distances, count, x, y, skyOrigin);
         }
-        texelsOf(dest, stride, skyBase, offsets, count);
+        texelsOf<false>(dest, stride, skyBase, offsets, count);
     }
 };
 
@@ -295,16 +321,58 @@ VELMORA_AVX2 inline void skyOffsetsAvx2(uint16_t* offsets, const Fixed* distance
     }
 }
 
-// The runs, out of line: the caller stays small.
+// The floor's offsets from the distances' 16-bit halves (rowHalves, render/floor.h), sixteen
+// rows a vector of 16-bit lanes: the plain loop's arithmetic (floorOffsetsHalves in
+// render/floor_offsets.h), four 16-bit multiplies and no packing a block where the distances
+// take four 32-bit multiplies and two packs. dirX and dirY have 16 bits. (The sky's halves, the
+// same way, measured slower through the grille.)
+VELMORA_AVX2 VELMORA_LOOP_BODY void floorOffsetsHalvesAvx2(uint16_t* offsets, const int16_t* high,
+                                                           const int16_t* low, int32_t count, Fixed dirX,
+                                                           Fixed dirY)
+{
+    const __m256i dx = _mm256_set1_epi16(static_cast<int16_t>(dirX));
+    const __m256i dy = _mm256_set1_epi16(static_cast<int16_t>(dirY));
+    const __m256i ox = _mm256_set1_epi16(static_cast<int16_t>(eyeX));
+    const __m256i oy = _mm256_set1_epi16(static_cast<int16_t>(eyeY));
+    const __m256i columnBits = _mm256_set1_epi16(0xFC0);
+    for (int32_t i = 0; i < count; i += kBlockRows) {
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high + i));
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low + i));
+        const __m256i x =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(h, dx), _mm256_mulhi_epi16(l, dx)), ox);
+        const __m256i y =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(h, dy), _mm256_mulhi_epi16(l, dy)), oy);
+        const __m256i offset =
+            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(x, 4), columnBits), _mm256_srli_epi16(y, 10));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(offsets + i), offset);
+    }
+}
+
+// The runs, out of line: the caller stays small. The floor's halves take every real direction;
+// the distances' own loop is there for the rest.
 struct Avx2Caster {
-    __attribute__((noinline)) VELMORA_AVX2 static void
-    floor(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
+    __attribute__((noinline)) VELMORA_AVX2 static void floorOfDistances(uint8_t* dest, int32_t stride,
+                                                                        const Fixed* distances, int32_t count,
+                                                                        Fixed dirX, Fixed dirY)
     {
         uint16_t offsets[kMaxRun];
         floorOffsetsAvx2(offsets, distances, count, _mm256_set1_epi32(dirX), _mm256_set1_epi32(dirY),
                          _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(eyeX) << 16)),
                          _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(eyeY) << 16)));
-        texelsOf(dest, stride, floorTexture, offsets, count);
+        texelsOf<true>(dest, stride, floorTexture, offsets, count);
+    }
+
+    __attribute__((noinline)) VELMORA_AVX2 static void
+    floor(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
+    {
+        if (!sixteenBitDirection(dirX) || !sixteenBitDirection(dirY)) {
+            floorOfDistances(dest, stride, distances, count, dirX, dirY);
+            return;
+        }
+        uint16_t offsets[kMaxRun];
+        const ptrdiff_t row = distances - rowDistance;
+        floorOffsetsHalvesAvx2(offsets, rowHalves.high + row, rowHalves.low + row, count, dirX, dirY);
+        texelsOf<true>(dest, stride, floorTexture, offsets, count);
     }
 
     __attribute__((noinline)) VELMORA_AVX2 static void
@@ -324,7 +392,7 @@ struct Avx2Caster {
         } else {
             skyOffsetsAvx2<false, false>(offsets, distances, count, x, y, skyOrigin);
         }
-        texelsOf(dest, stride, skyBase, offsets, count);
+        texelsOf<true>(dest, stride, skyBase, offsets, count);
     }
 };
 

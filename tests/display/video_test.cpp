@@ -331,6 +331,72 @@ TEST_F(VideoTest, PrintTextDrawsTheShadowFirstAndCountsCharacters)
     EXPECT_TRUE(snapshot() == expected);
 }
 
+// printString keeps each place's masks from one drawing to the next: texts that follow one
+// another at a place (characters changed, fewer, more, past the font, and more places than it
+// keeps) each draw only their own pixels, whatever the last one left.
+TEST_F(VideoTest, PrintStringAtAPlaceDrawsEachTextAfterTheLast)
+{
+    const std::vector<std::string> texts = {
+        "47581.70 fps", "47581.70 fps", "47590.06 fps",  "9.50 fps",           "",   "123456789.25 fps",
+        "H for help",   "H for help.",  "\x80\x7F\xFF!", std::string(64, 'M'), "Mi", std::string(64, 'M'),
+    };
+    for (int16_t x = 4; x < 8; ++x) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(::testing::Message() << x << " \"" << text << '"');
+            fillBackground(7);
+            Planes expected = snapshot();
+            modelText(expected, x + 1, 31, 0, text);
+            modelText(expected, x, 30, 12, text);
+            EXPECT_EQ(printString(x, 30, 12, text.c_str()), static_cast<int>(text.size()));
+            ASSERT_TRUE(snapshot() == expected);
+        }
+    }
+    // Twenty places in turn, twice over: more than are kept.
+    for (int round = 0; round < 2; ++round) {
+        for (int k = 0; k < 20; ++k) {
+            SCOPED_TRACE(::testing::Message() << round << " " << k);
+            const auto x = static_cast<int16_t>(3 + k);
+            const auto y = static_cast<int16_t>(10 * k);
+            const std::string text = std::to_string(round * 1000 + k * 37) + " line";
+            fillBackground(7);
+            Planes expected = snapshot();
+            modelText(expected, x + 1, y + 1, 0, text);
+            modelText(expected, x, y, 13, text);
+            printString(x, y, 13, text.c_str());
+            ASSERT_TRUE(snapshot() == expected);
+        }
+    }
+}
+
+// A text and its shadow near the end of a plane: where their rows would run past it they are
+// drawn a copy at a time and go on at the plane's start; just clear of it, in one pass.
+TEST_F(VideoTest, PrintStringNearThePlaneEnd)
+{
+    const std::string text = "99.99 fps";
+    const int length = static_cast<int>(text.size());
+    // The text's first byte on the page and the bytes its nine rows span from there.
+    const int lastByte = 8 * pitch + 1 + 2 * length + 8;
+    struct EndCase {
+        int page;
+        int16_t x;
+    };
+    const EndCase cases[] = {
+        {0x10000 - lastByte, 0},  {0x10000 - lastByte - 1, 0}, {0x10000 - lastByte + 1, 0},
+        {0x10000 - lastByte, 3},  {0x10000 - 4 * pitch, 1},    {0x10000 - 2 * length, 2},
+        {0x10000 - 9 * pitch, 5},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.page << " " << c.x);
+        drawPage = static_cast<uint16_t>(c.page);
+        fillBackground(7);
+        Planes expected = snapshot();
+        modelText(expected, c.x + 1, 1, 0, text);
+        modelText(expected, c.x, 0, 12, text);
+        printString(c.x, 0, 12, text.c_str());
+        ASSERT_TRUE(snapshot() == expected);
+    }
+}
+
 TEST_F(VideoTest, PrintTextCutsLongTextAt79Characters)
 {
     setScreenGeometry(400, 300);

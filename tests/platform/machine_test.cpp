@@ -1,6 +1,9 @@
 // Which machine the program reaches.
 
 #include <memory>
+#include <vector>
+
+#include "platform/devices.h"
 
 #include "tests/platform/platform_fixture.h"
 
@@ -89,6 +92,67 @@ TEST(MachineTest, OnlyAccessesTheBeamOrThePictureCanSeeReadTheClock)
     // The unseen writes took effect all the same.
     EXPECT_EQ(machine.sequencer(0x02), 0x0F);
     EXPECT_EQ(machine.graphicsController(0x08), 0xFF);
+}
+
+// The map mask written as one word goes straight to the register: the machine is left as the
+// two byte writes through the sequencer's ports leave it, whatever index and mask came before,
+// with the word in the trace, and a run of status reads ends there.
+TEST(MachineTest, MapMaskWordLeavesWhatItsTwoBytesLeave)
+{
+    kit::TestMachine<VirtualHost> rig;
+    Machine& machine = rig.machine;
+    Machine::Devices& d = machine.devices();
+    Registers regs;
+    regs.ax = 0x0013;
+    int86(0x10, regs);
+    outw(port::kSequencerIndex, 0x0604);   // unchained
+    struct After {
+        uint8_t mask;
+        uint8_t index;
+        const uint8_t* selected;
+        bool statusRun;
+        uint8_t reached[4];
+        bool operator==(const After&) const = default;
+    };
+    const auto write = [&](bool asWord, uint8_t before, uint8_t mask) {
+        outb(port::kSequencerIndex, 0x02);
+        outb(port::kSequencerData, 0x0F);
+        videoStore(0x0123, 0);
+        outb(port::kSequencerData, static_cast<uint8_t>(~mask));
+        outb(port::kSequencerIndex, before);
+        static_cast<void>(inb(port::kInputStatus1Colour));
+        machine.setTrace(true);
+        if (asWord) {
+            outw(port::kSequencerIndex, static_cast<uint16_t>(mask << 8 | 0x02));
+        } else {
+            outb(port::kSequencerIndex, 0x02);
+            outb(port::kSequencerData, mask);
+        }
+        machine.setTrace(false);
+        After after{machine.sequencer(0x02),
+                    d.vga.readPort(port::kSequencerIndex, 0),
+                    d.vga.selectedPlane(),
+                    d.poll.lastCallWasStatusRead,
+                    {}};
+        videoStore(0x0123, 0x5A);
+        for (int p = 0; p < 4; ++p) {
+            after.reached[p] = machine.plane(p)[0x0123];
+        }
+        return after;
+    };
+    for (const uint8_t before : {0x00, 0x02, 0x04}) {
+        for (const uint8_t mask : {0x00, 0x01, 0x02, 0x04, 0x08, 0x05, 0x0A, 0x0E, 0x0F, 0xF2, 0x30}) {
+            SCOPED_TRACE(testing::Message() << "index " << int(before) << " mask " << int(mask));
+            const After bytes = write(false, before, mask);
+            static_cast<void>(machine.takeTrace());
+            const After word = write(true, before, mask);
+            EXPECT_TRUE(word == bytes);
+            EXPECT_FALSE(word.statusRun);
+            const std::vector<TraceEvent> expected = {
+                {TraceEvent::Kind::OutWord, port::kSequencerIndex, static_cast<uint16_t>(mask << 8 | 0x02)}};
+            EXPECT_EQ(machine.takeTrace(), expected);
+        }
+    }
 }
 
 TEST(MachineTest, StartAddressWrittenAfterARetraceWaitsForTheNextOne)
