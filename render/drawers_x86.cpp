@@ -67,7 +67,7 @@ inline void copyShort(uint8_t* to, const uint8_t* from, int32_t n)
 class WideRows256 {
 public:
     VELMORA_AVX2 WideRows256(const uint8_t* source, int32_t lastTexel, uint32_t step)
-        : last(_mm256_set1_epi32(lastTexel))
+        : last(_mm256_set1_epi8(static_cast<char>(lastTexel)))
     {
         const int32_t n = lastTexel + 1;
         const uint8_t* texels = source;
@@ -88,12 +88,15 @@ public:
             quarter[q] = _mm256_broadcastsi128_si256(
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + 16 * q)));
         }
-        // Rows 0-3 and 16-19 of a block in lanes[0], each of the others four rows on: the packs
-        // in at() work within halves and so put the rows in order.
+        // Rows 0, 2, 4, 6 and 16, 18, 20, 22 of a block in lanes[0], the rows one on in lanes[1],
+        // eight on in lanes[2] and nine on in lanes[3]: at() interleaves the 16-bit halves of
+        // lanes 0 and 1, and of 2 and 3, and the pack works within halves, which puts the rows in
+        // order.
         const __m256i steps = _mm256_set1_epi32(static_cast<int>(step));
+        constexpr int kOffset[4] = {0, 1, 8, 9};
         for (int k = 0; k < 4; ++k) {
-            lanes[k] = _mm256_mullo_epi32(_mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19),
-                                                           _mm256_set1_epi32(4 * k)),
+            lanes[k] = _mm256_mullo_epi32(_mm256_add_epi32(_mm256_setr_epi32(0, 2, 4, 6, 16, 18, 20, 22),
+                                                           _mm256_set1_epi32(kOffset[k])),
                                           steps);
         }
     }
@@ -103,15 +106,21 @@ public:
     VELMORA_AVX2 __m256i at(uint32_t texRow) const
     {
         const __m256i base = _mm256_set1_epi32(static_cast<int>(texRow));
-        __m256i texel[4];
+        __m256i row[4];
         for (int k = 0; k < 4; ++k) {
-            texel[k] = _mm256_srai_epi32(_mm256_add_epi32(base, lanes[k]), 16);
-            if (kClamp) {
-                texel[k] = _mm256_min_epi32(_mm256_max_epi32(texel[k], _mm256_setzero_si256()), last);
-            }
+            row[k] = _mm256_add_epi32(base, lanes[k]);
         }
-        const __m256i index = _mm256_packus_epi16(_mm256_packs_epi32(texel[0], texel[1]),
-                                                  _mm256_packs_epi32(texel[2], texel[3]));
+        // A row's texel is the top half of its 32-bit texture row, which as a signed 16-bit
+        // number is that row shifted down arithmetically: the even halves come from the shifted
+        // lanes 0 and 2, the odd ones in place from lanes 1 and 3. The pack to bytes saturates,
+        // so that below zero becomes zero and past the column at most 255, which the minimum
+        // with the last texel finishes clamping.
+        const __m256i firstEight = _mm256_blend_epi16(_mm256_srli_epi32(row[0], 16), row[1], 0xAA);
+        const __m256i lastEight = _mm256_blend_epi16(_mm256_srli_epi32(row[2], 16), row[3], 0xAA);
+        __m256i index = _mm256_packus_epi16(firstEight, lastEight);
+        if (kClamp) {
+            index = _mm256_min_epu8(index, last);
+        }
         // Bit 4 and bit 5 of each index moved to its byte's top bit, which the blends read.
         const __m256i bit4 = _mm256_slli_epi16(index, 3);
         const __m256i bit5 = _mm256_slli_epi16(index, 2);
@@ -124,8 +133,8 @@ public:
 
 private:
     __m256i quarter[4];
-    __m256i lanes[4];   // the texture row steps of rows 4k .. 4k + 3 and 4k + 16 .. 4k + 19 of a block
-    __m256i last;
+    __m256i lanes[4];   // the texture row steps of eight rows of a block each, as at() takes them
+    __m256i last;       // the column's last texel in every byte
 };
 
 inline constexpr int32_t kHalf = 32;   // rows of one AVX2 lookup
