@@ -67,7 +67,7 @@ inline void copyShort(uint8_t* to, const uint8_t* from, int32_t n)
 class WideRows256 {
 public:
     VELMORA_AVX2 WideRows256(const uint8_t* source, int32_t lastTexel, uint32_t step)
-        : last(_mm256_set1_epi8(static_cast<char>(lastTexel)))
+        : last(_mm256_set1_epi8(static_cast<char>(lastTexel))), source(source), lastWindow(lastTexel + 1 - 16)
     {
         const int32_t n = lastTexel + 1;
         const uint8_t* texels = source;
@@ -101,9 +101,42 @@ public:
         }
     }
 
+    // Whether 32 rows, wherever they start, read at most sixteen neighbouring texels of the
+    // column: under 15/31 of a texel a row, from a column of sixteen texels or more.
+    static bool narrow(int32_t lastTexel, uint32_t step) { return step <= kNarrowStep && lastTexel >= 15; }
+
     // The texels of the 32 rows from texture row texRow.
     template <bool kClamp>
     VELMORA_AVX2 __m256i at(uint32_t texRow) const
+    {
+        const __m256i index = indexOf<kClamp>(texRow);
+        // Bit 4 and bit 5 of each index moved to its byte's top bit, which the blends read.
+        const __m256i bit4 = _mm256_slli_epi16(index, 3);
+        const __m256i bit5 = _mm256_slli_epi16(index, 2);
+        const __m256i low = _mm256_blendv_epi8(_mm256_shuffle_epi8(quarter[0], index),
+                                               _mm256_shuffle_epi8(quarter[1], index), bit4);
+        const __m256i high = _mm256_blendv_epi8(_mm256_shuffle_epi8(quarter[2], index),
+                                                _mm256_shuffle_epi8(quarter[3], index), bit4);
+        return _mm256_blendv_epi8(low, high, bit5);
+    }
+
+    // As at(), for a narrow walk inside the column: the sixteen texels from the first one read
+    // (at the column's end, from sixteen texels before it) and one shuffle.
+    VELMORA_AVX2 __m256i narrowAt(uint32_t texRow) const
+    {
+        const int32_t window = std::min(static_cast<int32_t>(texRow >> 16), lastWindow);
+        const __m256i index = indexOf<false>(texRow - (static_cast<uint32_t>(window) << 16));
+        const __m256i texels =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + window)));
+        return _mm256_shuffle_epi8(texels, index);
+    }
+
+private:
+    static constexpr uint32_t kNarrowStep = (15 << 16) / 31;
+
+    // The texels' numbers of the 32 rows from texture row texRow, as bytes.
+    template <bool kClamp>
+    VELMORA_AVX2 __m256i indexOf(uint32_t texRow) const
     {
         const __m256i base = _mm256_set1_epi32(static_cast<int>(texRow));
         __m256i row[4];
@@ -121,20 +154,14 @@ public:
         if (kClamp) {
             index = _mm256_min_epu8(index, last);
         }
-        // Bit 4 and bit 5 of each index moved to its byte's top bit, which the blends read.
-        const __m256i bit4 = _mm256_slli_epi16(index, 3);
-        const __m256i bit5 = _mm256_slli_epi16(index, 2);
-        const __m256i low = _mm256_blendv_epi8(_mm256_shuffle_epi8(quarter[0], index),
-                                               _mm256_shuffle_epi8(quarter[1], index), bit4);
-        const __m256i high = _mm256_blendv_epi8(_mm256_shuffle_epi8(quarter[2], index),
-                                                _mm256_shuffle_epi8(quarter[3], index), bit4);
-        return _mm256_blendv_epi8(low, high, bit5);
+        return index;
     }
 
-private:
     __m256i quarter[4];
-    __m256i lanes[4];   // the texture row steps of eight rows of a block each, as at() takes them
+    __m256i lanes[4];   // the texture row steps of eight rows of a block each, as indexOf() takes them
     __m256i last;       // the column's last texel in every byte
+    const uint8_t* source;
+    int32_t lastWindow;   // the first of the column's last sixteen texels
 };
 
 inline constexpr int32_t kHalf = 32;   // rows of one AVX2 lookup
@@ -422,8 +449,13 @@ template <bool kClamp, bool kOpen>
 VELMORA_AVX2 void wideColouredAvx2(const ColumnRun& run, int32_t firstRow)
 {
     const WideRows256 texels(run.source, run.lastTexel, run.step);
-    colouredFace<kOpen>(run, firstRow,
-                        [&](uint32_t texRow) VELMORA_AVX2 { return texels.at<kClamp>(texRow); });
+    if (!kClamp && WideRows256::narrow(run.lastTexel, run.step)) {
+        colouredFace<kOpen>(run, firstRow,
+                            [&](uint32_t texRow) VELMORA_AVX2 { return texels.narrowAt(texRow); });
+    } else {
+        colouredFace<kOpen>(run, firstRow,
+                            [&](uint32_t texRow) VELMORA_AVX2 { return texels.at<kClamp>(texRow); });
+    }
 }
 
 // ---- AVX-512 VBMI -------------------------------------------------------------------------------
