@@ -130,10 +130,16 @@ __attribute__((noinline)) void floorAndSkyWith(const WallSlice& slice)
     castFloorAndSky<kOpen, Caster>(slice);
 }
 
-// The active kernel's floor and sky: one call per face, which the switch only passes on.
+// The active kernel's floor and sky: one call per face, which the switch only passes on. Most
+// faces behind nearer ones, outside open rows, have no rows left to cast, and are turned back
+// before the kernel's body, which saves its registers first. (Turning back faces in open rows
+// too, most of which do cast, measured slower facing the mirror.)
 template <bool kOpen>
 void floorAndSky(const WallSlice& slice)
 {
+    if (!kOpen && !hasFloorRows(slice) && !hasSkyRows(slice)) {
+        return;
+    }
     switch (activeKernel) {
 #if defined(__x86_64__)
     case Kernel::Sse41: floorAndSkySse41<kOpen>(slice); return;

@@ -199,6 +199,21 @@ struct OffsetCaster {
     }
 };
 
+// Whether the face has floor rows below its foot, up to floorLimit, and sky rows above its top,
+// down to skyLimit, to cast. Safety: besides the row-count guard, a foot above the window's top
+// (or a top below its bottom), which only an eye outside 0 .. 0xFFFF can give, has none.
+VELMORA_LOOP_BODY bool hasFloorRows(const WallSlice& slice)
+{
+    const int16_t floorRows = static_cast<int16_t>(floorLimit - slice.bottomRow);
+    return floorRows > 0 && floorRows < viewHeight && slice.bottomRow >= 0;
+}
+
+VELMORA_LOOP_BODY bool hasSkyRows(const WallSlice& slice)
+{
+    const int16_t skyRows = static_cast<int16_t>(slice.topRow - skyLimit);
+    return skyRows > 0 && skyRows < viewHeight && slice.topRow <= viewHeight;
+}
+
 // Between the faces of the column: floor below the face's foot and sky above its top, up to
 // the limits that nearer faces left, or (kOpen) the open rows among them. A Caster's
 // floor(dest, stride, distances, count, dirX, dirY) and sky(...) cast one run each, the sky's
@@ -223,10 +238,7 @@ VELMORA_LOOP_BODY void castFloorAndSky(const WallSlice& slice)
     const int32_t stride = drawTarget.stride;
     uint8_t* const pixels = drawTarget.pixels;
 
-    // Safety: besides the row-count guard, a foot above the window's top (or a top below its
-    // bottom), which only an eye outside 0 .. 0xFFFF can give, draws nothing.
-    const int16_t floorRows = static_cast<int16_t>(floorLimit - slice.bottomRow);
-    if (floorRows > 0 && floorRows < viewHeight && slice.bottomRow >= 0) {
+    if (hasFloorRows(slice)) {
         // Row r of the floor is at the distance of row r - 1.
         auto floorPiece = [&](int32_t first, int32_t last) {
             const int32_t count = last - first + 1;
@@ -246,8 +258,7 @@ VELMORA_LOOP_BODY void castFloorAndSky(const WallSlice& slice)
         floorLimit = slice.bottomRow;
     }
 
-    const int16_t skyRows = static_cast<int16_t>(slice.topRow - skyLimit);
-    if (skyRows > 0 && skyRows < viewHeight && slice.topRow <= viewHeight) {
+    if (hasSkyRows(slice)) {
         const bool shortSky = shortDirection(dirX) && shortDirection(dirY);
         forEachRowPiece<kOpen>(skyLimit, slice.topRow - 1, [&](int32_t first, int32_t last) {
             const int32_t count = last - first + 1;

@@ -321,11 +321,11 @@ VELMORA_AVX2 inline void skyOffsetsAvx2(uint16_t* offsets, const Fixed* distance
     }
 }
 
-// The floor's offsets from the distances' 16-bit halves (rowHalves, render/floor.h), sixteen
-// rows a vector of 16-bit lanes: the plain loop's arithmetic (floorOffsetsHalves in
-// render/floor_offsets.h), four 16-bit multiplies and no packing a block where the distances
-// take four 32-bit multiplies and two packs. dirX and dirY have 16 bits. (The sky's halves, the
-// same way, measured slower through the grille.)
+// The offsets from the distances' 16-bit halves (rowHalves, render/floor.h), sixteen rows a
+// vector of 16-bit lanes: the plain loops' arithmetic (floorOffsetsHalves and skyOffsetsHalves in
+// render/floor_offsets.h, where it is derived), with no packing, and for the sky no case for each
+// sign of the direction. The floor's takes four 16-bit multiplies a block where the distances
+// take four 32-bit multiplies and two packs. dirX and dirY have 16 bits.
 VELMORA_AVX2 VELMORA_LOOP_BODY void floorOffsetsHalvesAvx2(uint16_t* offsets, const int16_t* high,
                                                            const int16_t* low, int32_t count, Fixed dirX,
                                                            Fixed dirY)
@@ -348,8 +348,41 @@ VELMORA_AVX2 VELMORA_LOOP_BODY void floorOffsetsHalvesAvx2(uint16_t* offsets, co
     }
 }
 
-// The runs, out of line: the caller stays small. The floor's halves take every real direction;
-// the distances' own loop is there for the rest.
+VELMORA_AVX2 VELMORA_LOOP_BODY void skyOffsetsHalvesAvx2(uint16_t* offsets, const int16_t* high4,
+                                                         const int16_t* low, int32_t count, Fixed dirX,
+                                                         Fixed dirY)
+{
+    const auto originX = static_cast<uint32_t>(eyeX);
+    const auto originY = static_cast<uint32_t>(eyeY);
+    const __m256i dx = _mm256_set1_epi16(static_cast<int16_t>(dirX));
+    const __m256i dy = _mm256_set1_epi16(static_cast<int16_t>(dirY));
+    const __m256i restX = _mm256_set1_epi16(static_cast<int16_t>((originX & 0x3FFF) + 0x4000));
+    const __m256i restY = _mm256_set1_epi16(static_cast<int16_t>((originY & 0x3FFF) + 0x4000));
+    const __m256i baseY = _mm256_set1_epi16(static_cast<int16_t>((originY >> 14) - 1));
+    const __m256i base = _mm256_set1_epi16(static_cast<int16_t>(skyOrigin + (((originX >> 14) - 1) << 8)));
+    const __m256i rowByte = _mm256_set1_epi16(0x00FF);
+    for (int32_t i = 0; i < count; i += kBlockRows) {
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high4 + i));
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low + i));
+        // s = r + (origin & 0x3FFF) + 0x4000 + hi16(low * dir), r = lo16(high4 * dir) >> 2.
+        const __m256i sx =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(h, dx), 2), restX),
+                             _mm256_mulhi_epi16(l, dx));
+        const __m256i sy =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(h, dy), 2), restY),
+                             _mm256_mulhi_epi16(l, dy));
+        // x = hi16(high4 * dir) + (s >> 14), the image column into the high byte, the row below.
+        const __m256i x = _mm256_add_epi16(_mm256_mulhi_epi16(h, dx), _mm256_srli_epi16(sx, 14));
+        const __m256i y =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epi16(h, dy), _mm256_srli_epi16(sy, 14)), baseY);
+        const __m256i offset =
+            _mm256_add_epi16(_mm256_blendv_epi8(_mm256_slli_epi16(x, 8), y, rowByte), base);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(offsets + i), offset);
+    }
+}
+
+// The runs, out of line: the caller stays small. The halves take every real row and direction;
+// the distances' own loops are there for the rest.
 struct Avx2Caster {
     __attribute__((noinline)) VELMORA_AVX2 static void floorOfDistances(uint8_t* dest, int32_t stride,
                                                                         const Fixed* distances, int32_t count,
@@ -375,8 +408,9 @@ struct Avx2Caster {
         texelsOf<true>(dest, stride, floorTexture, offsets, count);
     }
 
-    __attribute__((noinline)) VELMORA_AVX2 static void
-    sky(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
+    __attribute__((noinline)) VELMORA_AVX2 static void skyOfDistances(uint8_t* dest, int32_t stride,
+                                                                      const Fixed* distances, int32_t count,
+                                                                      Fixed dirX, Fixed dirY)
     {
         uint16_t offsets[kMaxRun];
         const SkyCoordinate x(dirX, static_cast<uint32_t>(eyeX));
@@ -392,6 +426,20 @@ struct Avx2Caster {
         } else {
             skyOffsetsAvx2<false, false>(offsets, distances, count, x, y, skyOrigin);
         }
+        texelsOf<true>(dest, stride, skyBase, offsets, count);
+    }
+
+    // The sky's directions are short (castFloorAndSky), so of 16 bits.
+    __attribute__((noinline)) VELMORA_AVX2 static void
+    sky(uint8_t* dest, int32_t stride, const Fixed* distances, int32_t count, Fixed dirX, Fixed dirY)
+    {
+        if (!rowHalves.skyFits) {
+            skyOfDistances(dest, stride, distances, count, dirX, dirY);
+            return;
+        }
+        uint16_t offsets[kMaxRun];
+        const ptrdiff_t row = distances - rowDistance;
+        skyOffsetsHalvesAvx2(offsets, rowHalves.high4 + row, rowHalves.low + row, count, dirX, dirY);
         texelsOf<true>(dest, stride, skyBase, offsets, count);
     }
 };
