@@ -33,7 +33,6 @@ public:
     };
     Status status(uint64_t nowNs) const;
     bool inVerticalRetrace(uint64_t nowNs) const { return status(nowNs).verticalRetrace; }
-    bool displayDisabled(uint64_t nowNs) const { return status(nowNs).displayDisabled; }
     // The first host time after nowNs at which the retrace bit changes.
     uint64_t nextRetraceChangeNs(uint64_t nowNs) const;
     // The host time at which the next vertical retrace begins (later than nowNs).
